@@ -1,0 +1,108 @@
+#include "except/error.hpp"
+
+#include "except/messages.hpp"
+#include "machine/console.hpp"
+#include "zoheap/global.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace zo {
+
+namespace {
+
+constexpr const char* module_name = "except";
+constexpr std::int16_t line_text_too_long = 61; // a formatted text did not fit its reserved space
+
+constexpr std::int32_t shrink_margin = 100;
+
+// Where a text goes when the heap cannot give the shared buffer a block: the failure being
+// reported is usually the heap's own.
+constexpr std::int16_t fallback_size = 512;
+char fallback_block[fallback_size];
+
+message_table<1> fatal_abort_format("fatal_abort", message_kind::formats,
+                                    {"\nfatal error! [%s(%d)]\n"});
+
+// "unknown error" is looked up under its own current text.
+const char* unknown_error = "unknown error";
+bool unknown_error_looked_up = false;
+
+} // namespace
+
+error_text_buffer_t error_text_buffer;
+
+bool error_text_buffer_t::in_fallback() const { return block == fallback_block; }
+
+void error_text_buffer_t::reserve(std::int32_t n) {
+    if (n <= capacity && n + shrink_margin >= capacity) {
+        return;
+    }
+    if (!in_fallback()) {
+        free(block);
+    }
+    block = nullptr;
+    capacity = 0;
+    const std::int32_t wanted = n > 0x7FFF ? 0x7FFF : n;
+    try {
+        block = static_cast<char*>(allocate_plain(static_cast<std::size_t>(wanted)));
+        capacity = static_cast<std::int16_t>(wanted);
+    } catch (const error&) {
+        block = fallback_block;
+        capacity = wanted < fallback_size ? static_cast<std::int16_t>(wanted) : fallback_size;
+    }
+}
+
+void error_text_buffer_t::check_length(std::int32_t len) const {
+    if (len < 0 || len >= capacity) {
+        fatal_abort(module_name, line_text_too_long);
+    }
+}
+
+const char* error_text_buffer_t::vformat(std::int32_t n, const char* fmt, std::va_list args) {
+    reserve(n);
+    const int len =
+        capacity > 0 ? std::vsnprintf(block, static_cast<std::size_t>(capacity), fmt, args) : -1;
+    check_length(len);
+    return block;
+}
+
+const char* error_text_buffer_t::format(std::int32_t n, const char* fmt, ...) {
+    std::va_list args;
+    va_start(args, fmt);
+    const char* text = vformat(n, fmt, args);
+    va_end(args);
+    return text;
+}
+
+const char* error_text_buffer_t::format_checked(std::int32_t n, const char* fmt, ...) {
+    std::va_list args;
+    va_start(args, fmt);
+    const char* text = vformat(n, fmt, args);
+    va_end(args);
+    return text;
+}
+
+void fatal_abort(const char* file, std::int16_t line) noexcept {
+    try {
+        fatal_abort_format.localize();
+    } catch (...) {
+        // The default format serves when the lookup itself fails.
+    }
+    const char* fmt = fatal_abort_format[0];
+    machine::console_printf(fmt, file, static_cast<int>(line));
+    machine::abnormal_termination();
+}
+
+const char* unknown_error_text() {
+    if (!unknown_error_looked_up) {
+        const char* found = unknown_error;
+        unknown_error_looked_up = localize_messages(unknown_error, &found, 1);
+        if (unknown_error_looked_up && found != nullptr) {
+            unknown_error = found;
+        }
+    }
+    return unknown_error;
+}
+
+} // namespace zo

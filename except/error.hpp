@@ -1,0 +1,63 @@
+// The root of the error family, the one buffer every error text is formatted into, and the
+// abnormal end taken when the error machinery itself cannot go on.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+namespace zo {
+
+// error: abstract base of every error the library raises. Thrown by value, caught by reference.
+// `line` is the source line of the raise as the raiser wrote it (a fixed number the user sees);
+// `file` names the source module ("except", "zoheap\zoheap" ...), a literal never owned or freed.
+// One virtual operation, `text`, answers the user text; it stays valid until the next error text
+// is formatted. Copies copy both fields member by member. Deliberately no virtual destructor: error
+// objects are only destroyed through their own type by the exception mechanism.
+class error {
+  public:
+    std::int16_t line;
+    const char* file;
+
+    virtual const char* text() const = 0;
+
+  protected:
+    error(const char* file_name, std::int16_t source_line) : line(source_line), file(file_name) {}
+    error(const error&) = default;
+    error& operator=(const error&) = default;
+    ~error() = default;
+};
+
+// error_text_buffer: the one process-wide heap block that holds the last formatted error text.
+// `block` is null and `capacity` 0 until the first text; the block is never freed at exit. When
+// the heap cannot give a block (it is the heap's own failure being reported), the text goes to a
+// static fallback buffer instead, so a heap failure can still be shown.
+class error_text_buffer_t {
+  public:
+    char* block = nullptr;
+    std::int16_t capacity = 0;
+
+    // Makes room for a text of at most n - 1 characters; n is computed by the caller as an upper
+    // bound (see each `text`). Grows to every larger need; shrinks when more than 100 bytes too big.
+    void reserve(std::int32_t n);
+    // Ends the program through `fatal_abort` when a formatted text of len characters did not fit.
+    void check_length(std::int32_t len) const;
+    // reserve, format with printf conversions (at most capacity bytes), check_length; answers block.
+    [[gnu::format(printf, 3, 4)]] const char* format(std::int32_t n, const char* fmt, ...);
+    // As `format`, for a format text from a message table whose conversions were checked against
+    // the argument list this call passes.
+    const char* format_checked(std::int32_t n, const char* fmt, ...);
+
+  private:
+    bool in_fallback() const;
+    const char* vformat(std::int32_t n, const char* fmt, std::va_list args);
+};
+
+extern error_text_buffer_t error_text_buffer;
+
+// Prints the fatal abort line for the module and line, flushes and aborts the process.
+[[noreturn]] void fatal_abort(const char* file, std::int16_t line) noexcept;
+
+// The name shown for codes that have no name of their own: "unknown error" or its translation.
+const char* unknown_error_text();
+
+} // namespace zo

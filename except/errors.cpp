@@ -1,0 +1,156 @@
+#include "except/errors.hpp"
+
+#include "except/messages.hpp"
+#include "zoheap/global.hpp"
+
+#include <cstring>
+
+namespace zo {
+
+namespace {
+
+constexpr const char* module_except = "except";
+constexpr const char* module_heap = "zoheap\\zoheap";
+
+// Raise sites of the error module.
+constexpr std::int16_t line_string_limit = 166; // a bounded copy was handed a text over its limit
+constexpr std::int16_t line_error_check = 173;  // a caller's condition did not hold
+
+constexpr const char* string_limit_key = "@$strlimit";
+
+// Room for the numbers of a format, beyond the format's own length.
+constexpr std::int32_t room_for_index = 6;  // a 16-bit index: "-32768"
+constexpr std::int32_t room_for_size = 10;  // a 32-bit byte count
+constexpr std::int32_t room_for_position = 10;
+
+message_table<1> range_error_format("range_error", message_kind::formats,
+                                    {"index of %d is out of range"});
+message_table<1> memory_error_format("memory_error", message_kind::formats,
+                                     {"out of memory allocating %ld bytes"});
+// Element i names failure code i - 1; codes outside 0..2 read as element 0.
+message_table<4> memory_failure_codes("memory_failure codes", message_kind::texts,
+                                      {"unknown", "EmptyList", "BadPtr1", "BadPtr2"});
+message_table<1> memory_failure_format("memory_failure", message_kind::formats,
+                                       {"memory failure: %s"});
+bool memory_failure_looked_up = false;
+
+// Element i names parse code i - 1; codes outside -1..13 read as element 0.
+message_table<15> parse_error_codes("parse_error codes", message_kind::texts,
+                                    {"Unknown Error.", "Internal error: RunAway.", "User escapted",
+                                     "'.'not allowed", "Out of range", "Empty subfield",
+                                     "Bad character", "Unexpected exception", "No closing quote",
+                                     "No closing delimiter", "Identifier expected", "Value expected",
+                                     "EOL expected", "String can't end in a '\\'",
+                                     "identifier too long"});
+// Formats without and with an input line, and the text shown when there is no subject.
+message_table<3> parse_error_text("parse_error text", message_kind::formats,
+                                  {"col %d\n %s\n\"%s\"", "line %d, col %d\n%s\n\"%s\"",
+                                   "--not available--"});
+
+std::int32_t length(const char* text) { return static_cast<std::int32_t>(std::strlen(text)); }
+
+char* duplicate(const char* text) {
+    if (text == nullptr) {
+        return nullptr;
+    }
+    const std::size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(allocate_plain(n));
+    std::memcpy(copy, text, n);
+    return copy;
+}
+
+} // namespace
+
+const char* message_error::text() const {
+    if (message[0] != '@' || message[1] != '$') {
+        return message;
+    }
+    const char* found = message;
+    localize_messages(message, &found, 1);
+    return found != nullptr ? found : message;
+}
+
+const char* range_error::text() const {
+    range_error_format.localize();
+    const char* fmt = range_error_format[0];
+    return error_text_buffer.format_checked(length(fmt) + room_for_index, fmt, int{index});
+}
+
+const char* memory_error::text() const {
+    memory_error_format.localize();
+    const char* fmt = memory_error_format[0];
+    return error_text_buffer.format_checked(length(fmt) + room_for_size, fmt, long{size});
+}
+
+const char* memory_failure::text() const {
+    if (!memory_failure_looked_up) {
+        const bool codes = memory_failure_codes.localize();
+        const bool format = memory_failure_format.localize();
+        memory_failure_looked_up = codes && format;
+    }
+    const int c = code < 0 || code > 2 ? -1 : code;
+    const char* name = memory_failure_codes[static_cast<std::size_t>(c + 1)];
+    const char* fmt = memory_failure_format[0];
+    return error_text_buffer.format_checked(length(fmt) + length(name), fmt, name);
+}
+
+void raise_memory_failure(std::int8_t code, std::int16_t line) {
+    throw memory_failure(code, module_heap, line);
+}
+
+parse_error::parse_error(const char* file, std::int16_t line)
+    : error(file, line), code(-1), subject(nullptr), input_line(-1), column(0) {}
+
+parse_error::parse_error(char* subject_copy, std::int16_t parse_code, std::int16_t at_column,
+                         const char* file, std::int16_t line)
+    : error(file, line), code(parse_code), subject(subject_copy), input_line(-1),
+      column(at_column) {}
+
+parse_error::parse_error(const parse_error& other)
+    : error(other), code(other.code), subject(duplicate(other.subject)),
+      input_line(other.input_line), column(other.column) {}
+
+parse_error::~parse_error() { free(subject); }
+
+void parse_error::fill(char* subject_copy, std::int16_t line_of_input, std::int16_t at_column,
+                       std::int16_t parse_code) {
+    free(subject);
+    subject = subject_copy;
+    input_line = line_of_input;
+    column = at_column;
+    code = parse_code;
+}
+
+const char* parse_error::code_text() const {
+    parse_error_codes.localize();
+    const int c = code < -1 || code > 13 ? -1 : code;
+    return parse_error_codes[static_cast<std::size_t>(c + 1)];
+}
+
+const char* parse_error::text() const {
+    parse_error_text.localize();
+    const bool with_line = input_line != -1;
+    const char* fmt = parse_error_text[with_line ? 1 : 0];
+    const char* diagnostic = code_text();
+    const char* shown = subject != nullptr ? subject : parse_error_text[2];
+    const std::int32_t n = length(fmt) + length(diagnostic) + length(shown) + room_for_position;
+    if (with_line) {
+        return error_text_buffer.format_checked(n, fmt, input_line + 1, column + 1, diagnostic,
+                                                shown);
+    }
+    return error_text_buffer.format_checked(n, fmt, column + 1, diagnostic, shown);
+}
+
+void check_string_limit(const char* text, std::size_t limit) {
+    if (std::strlen(text) > limit) {
+        throw message_error(string_limit_key, module_except, line_string_limit);
+    }
+}
+
+void error_check(bool condition, const char* message) {
+    if (!condition) {
+        throw message_error(message, module_except, line_error_check);
+    }
+}
+
+} // namespace zo

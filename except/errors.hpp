@@ -1,0 +1,94 @@
+// The catalogue of concrete errors: each class with its fields, code table and text, and the raise
+// operations of the error module. Module names and lines given to constructors are what the user
+// sees; every raiser keeps them as named constants beside its raise.
+#pragma once
+
+#include "except/error.hpp"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zo {
+
+// message_error: an error that carries its whole text. `message` is shown as it stands, or, when it
+// begins with "@$", is an error-message key looked up in the message source at every display.
+// Never owned; copies share it.
+class message_error : public error {
+  public:
+    const char* message;
+
+    message_error(const char* text_or_key, const char* file, std::int16_t line)
+        : error(file, line), message(text_or_key) {}
+    const char* text() const override;
+};
+
+// range_error: an index outside a container's bounds.
+class range_error : public error {
+  public:
+    std::int16_t index;
+
+    range_error(std::int16_t bad_index, const char* file, std::int16_t line)
+        : error(file, line), index(bad_index) {}
+    const char* text() const override;
+};
+
+// memory_error: an allocation the heap cannot satisfy; `size` is the byte count that was asked.
+class memory_error : public error {
+  public:
+    std::int32_t size;
+
+    memory_error(std::int32_t bytes, const char* file, std::int16_t line)
+        : error(file, line), size(bytes) {}
+    const char* text() const override;
+};
+
+// memory_failure: damage or a bad pointer found by the heap. Codes: 0 EmptyList, 1 BadPtr1,
+// 2 BadPtr2; any other code reads as "unknown".
+class memory_failure : public error {
+  public:
+    std::int8_t code;
+
+    memory_failure(std::int8_t failure_code, const char* file, std::int16_t line)
+        : error(file, line), code(failure_code) {}
+    const char* text() const override;
+};
+
+// parse_error: bad input found while reading text. `code` is a parse code (-1 none); `subject` a
+// private heap copy (plain block) of the input to show, or null, released with the object and
+// duplicated by copies; `input_line` the 0-based input line or -1; `column` the 0-based offset of
+// the offending character.
+class parse_error : public error {
+  public:
+    std::int16_t code;
+    char* subject;
+    std::int16_t input_line;
+    std::int16_t column;
+
+    parse_error(const char* file, std::int16_t line);
+    // Takes over `subject_copy`, a heap copy the raiser made.
+    parse_error(char* subject_copy, std::int16_t parse_code, std::int16_t at_column,
+                const char* file, std::int16_t line);
+    parse_error(const parse_error& other);
+    parse_error& operator=(const parse_error&) = delete;
+    ~parse_error();
+
+    // Fills an object built with the first constructor; takes over `subject_copy`.
+    void fill(char* subject_copy, std::int16_t line_of_input, std::int16_t at_column,
+              std::int16_t parse_code);
+    const char* text() const override;
+    virtual const char* code_text() const;
+};
+
+enum memory_failure_code : std::int8_t { EmptyList = 0, BadPtr1 = 1, BadPtr2 = 2 };
+
+// The heap's failures all name the module "zoheap\zoheap".
+[[noreturn]] void raise_memory_failure(std::int8_t code, std::int16_t line);
+
+// The string-limit error: a text longer than `limit` characters (equal is allowed) raises
+// message_error("@$strlimit", "except", 166). Lengths are compared unwrapped.
+void check_string_limit(const char* text, std::size_t limit);
+
+// Raises message_error(message, "except", 173) when the condition is false.
+void error_check(bool condition, const char* message);
+
+} // namespace zo

@@ -1,0 +1,50 @@
+// The records a message source holds and the lookup by set name over them.
+#pragma once
+
+#include "containers/plain_vararray.hpp"
+#include "machine/memory.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+namespace zo {
+
+// message_entry: one text of a set, 10 bytes inside a memory pool, fields in this order.
+// `next` is the next entry of the set (null after the last); `text` the NUL-terminated text, null
+// for an absent text (an asterisk in a language file); `number` the number written after the
+// text, 0 when none. Pool pieces are unaligned: alignment 1, number through memcpy.
+struct message_entry {
+    machine::far_ptr<message_entry> next;
+    machine::far_ptr<char> text;
+    unsigned char number_bytes[2];
+
+    std::int16_t number() const {
+        std::int16_t n;
+        std::memcpy(&n, number_bytes, 2);
+        return n;
+    }
+    void set_number(std::int16_t n) { std::memcpy(number_bytes, &n, 2); }
+};
+static_assert(sizeof(message_entry) == 10 && alignof(message_entry) == 1);
+
+// message_set: one set, 8 bytes in the sets table: its name (NUL-terminated, compared exactly) and
+// its first entry (never null for a set the parser built).
+struct message_set {
+    machine::far_ptr<char> name;
+    machine::far_ptr<message_entry> first;
+};
+static_assert(sizeof(message_set) == 8 && alignof(message_set) == 1);
+
+// message_store: an ordered list of message sets. The first set of a name is the one found.
+class message_store {
+  public:
+    plain_vararray<message_set> sets;
+
+    // Stores the texts (and, when `numbers` is given, the numbers) of the first n entries of the
+    // first set named `name` into the outputs; answers how many were stored, 0 when no set has the
+    // name. Outputs beyond the stored entries keep their values.
+    std::uint16_t fetch_messages(const char* name, const char** texts, std::int16_t* numbers,
+                                 std::uint16_t n) const;
+};
+
+} // namespace zo

@@ -1,0 +1,49 @@
+// A private zoheap over a block of the global heap, for tests that need a heap of known shape.
+#pragma once
+
+#include "except/errors.hpp"
+#include "machine/memory.hpp"
+#include "zoheap/global.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace zo::testing {
+
+class private_heap {
+  public:
+    private_heap(std::uint32_t size, std::uint16_t capacity)
+        : nodes_(capacity), region_(global_heap.allocate(size + 16)) {
+        // Regions of the global heap start 2 bytes into a block; align to a paragraph like DOS.
+        const std::uint32_t a = (machine::linear_address(region_) + 15) & ~std::uint32_t{15};
+        base_ = machine::far_pointer_of(a);
+        EXPECT_TRUE(heap.init(nodes_.data(), capacity, base_, size));
+    }
+    ~private_heap() { global_heap.release(region_); }
+    private_heap(const private_heap&) = delete;
+    private_heap& operator=(const private_heap&) = delete;
+
+    std::uint32_t start() const { return machine::linear_address(base_); }
+    std::uint32_t address_of(const void* p) const { return machine::linear_address(p); }
+
+    zoheap heap{};
+
+  private:
+    std::vector<zoheap_node> nodes_;
+    void* region_;
+    void* base_;
+};
+
+// Runs f and answers the memory_failure it raised (code -100 when it raised none).
+template <class F> memory_failure failure_of(F&& f) {
+    try {
+        f();
+    } catch (const memory_failure& e) {
+        return e;
+    }
+    return memory_failure(-100, "", 0);
+}
+
+} // namespace zo::testing

@@ -1,0 +1,108 @@
+#include "heap_fixture.hpp"
+
+#include "machine/console.hpp"
+#include "machine/dos_memory.hpp"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace zo {
+namespace {
+
+std::string golden(const char* name) {
+    std::ifstream in(std::string(ZO_GOLDEN_DIR) + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A heap at a fixed address, so its dump is the same in every run: it lies in the program's own
+// DOS block, which holds no data in the simulation.
+class fixed_heap {
+  public:
+    static constexpr std::uint32_t base = 0x20000;
+    static constexpr std::uint32_t size = machine::free_mcb * 16u - base;
+    fixed_heap() {
+        alloc_serial = 0;
+        EXPECT_TRUE(heap.init(nodes, 8, machine::far_pointer_of(base), size));
+    }
+    std::string dump() {
+        machine::console_capture capture;
+        heap.dump();
+        return capture.text();
+    }
+    zoheap_node nodes[8];
+    zoheap heap{};
+};
+
+TEST(ZoheapDumpTest, FreshHeapPrintsOneLastNode) {
+    fixed_heap f;
+    EXPECT_EQ(f.dump(), golden("dump_fresh.txt"));
+}
+
+TEST(ZoheapDumpTest, DumpListsNodesInIndexOrderWithStatusSerialAndComment) {
+    fixed_heap f;
+    void* a = f.heap.allocate(102);
+    f.heap.set_comment(a, "original");
+    void* b = f.heap.allocate(0);
+    void* c = f.heap.allocate(7);
+    f.heap.set_comment(c, "this is a use comment");
+    f.heap.release(a); // the free block keeps "original"
+    (void)b;
+    EXPECT_EQ(f.dump(), golden("dump_mixed.txt"));
+}
+
+// One corruption per verdict, injected into a ring of three blocks (nodes 1, 2, then the free
+// remainder 0).
+TEST(ZoheapDumpTest, EachCorruptionGivesItsVerdict) {
+    struct corruption {
+        const char* what;
+        void (*inject)(zoheap&);
+        int node;
+        const char* verdict;
+    } const cases[] = {
+        {"untouched", [](zoheap&) {}, 1, "OK (first node)"},
+        {"untouched middle", [](zoheap&) {}, 2, "OK"},
+        {"untouched last", [](zoheap&) {}, 0, "OK (last node)"},
+        {"spare node", [](zoheap&) {}, 3, "unused"},
+        {"start below the region", [](zoheap& h) { h.nodes[1].start -= 2; }, 1, "pointer error"},
+        {"end past the region", [](zoheap& h) { h.nodes[0].size += 2; }, 0, "pointer error"},
+        {"gap after a block", [](zoheap& h) { h.nodes[1].size -= 2; }, 1, "region error"},
+        {"overlap with the next", [](zoheap& h) { h.nodes[1].size += 2; }, 1, "region error"},
+        {"next out of the table", [](zoheap& h) { h.nodes[2].next = 99; }, 2, "region error"},
+        {"last block's next out of the table", [](zoheap& h) { h.nodes[0].next = 99; }, 0,
+         "forward pointer mismatch"},
+        {"broken prev seen from before", [](zoheap& h) { h.nodes[2].prev = 0; }, 1,
+         "forward pointer mismatch"},
+        {"broken prev seen on itself", [](zoheap& h) { h.nodes[2].prev = 0; }, 2,
+         "back pointer mismatch"},
+        {"prev out of the table", [](zoheap& h) { h.nodes[2].prev = 99; }, 2,
+         "back pointer mismatch"},
+    };
+    for (const corruption& c : cases) {
+        fixed_heap f;
+        f.heap.allocate(10);
+        f.heap.allocate(10);
+        c.inject(f.heap);
+        EXPECT_STREQ(f.heap.check_node(c.node, f.heap.region_start, f.heap.region_end), c.verdict)
+            << c.what;
+    }
+}
+
+TEST(ZoheapDumpTest, ARingOfOneIsTheLastNode) {
+    fixed_heap f;
+    EXPECT_STREQ(f.heap.check_node(0, f.heap.region_start, f.heap.region_end), "OK (last node)");
+}
+
+TEST(ZoheapDumpTest, CorruptedDumpStillPrintsEveryRingNode) {
+    fixed_heap f;
+    f.heap.allocate(10);
+    f.heap.allocate(10);
+    f.heap.nodes[2].prev = 0;
+    f.heap.nodes[0].size += 2;
+    EXPECT_EQ(f.dump(), golden("dump_corrupted.txt"));
+}
+
+} // namespace
+} // namespace zo

@@ -1,0 +1,281 @@
+#include "heap_fixture.hpp"
+
+#include "test/r250.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace zo {
+namespace {
+
+using testing::failure_of;
+using testing::private_heap;
+
+std::uint32_t block_size_of(const zoheap& h, const void* p) { return h.nodes[h.node_of(p)].size; }
+
+TEST(ZoheapTest, InitLeavesOneFreeBlockAndAnAscendingSpareList) {
+    private_heap p(1024, 6);
+    const zoheap& h = p.heap;
+    EXPECT_EQ(h.block_count, 1);
+    EXPECT_EQ(h.spare_head, 1);
+    EXPECT_EQ(h.rover, 0);
+    EXPECT_EQ(h.split_slack, 4);
+    EXPECT_EQ(h.region_end - h.region_start, 1024u);
+    EXPECT_EQ(h.nodes[0].start, p.start());
+    EXPECT_EQ(h.nodes[0].next, 0);
+    EXPECT_EQ(h.nodes[0].prev, 0);
+    for (int k = 1; k < 6; ++k) {
+        EXPECT_EQ(h.nodes[k].prev, -1);
+        EXPECT_EQ(h.nodes[k].next, k < 5 ? k + 1 : -1);
+    }
+}
+
+TEST(ZoheapTest, InitRefusesATableOfFewerThanTwoNodesAndForeignRegions) {
+    zoheap h{};
+    zoheap_node nodes[2];
+    void* region = global_heap.allocate(64);
+    char host[64];
+    EXPECT_FALSE(h.init(nodes, 1, region, 64));
+    EXPECT_FALSE(h.init(nodes, 0, region, 64));
+    EXPECT_FALSE(h.init(nodes, 2, host, 64));
+    EXPECT_FALSE(h.init(nodes, 2, machine::far_pointer_of(machine::memory_size - 16), 32));
+    EXPECT_EQ(h.nodes, nullptr);
+    global_heap.release(region);
+}
+
+TEST(ZoheapTest, BlockSizeIsHeaderPlusEvenRequest) {
+    struct {
+        std::uint32_t request;
+        std::uint32_t block;
+    } const cases[] = {{0, 2}, {1, 4}, {2, 4}, {3, 6}, {99, 102}, {102, 104}};
+    for (const auto& c : cases) {
+        private_heap p(1024, 4);
+        void* b = p.heap.allocate(c.request);
+        EXPECT_EQ(block_size_of(p.heap, b), c.block) << c.request;
+        EXPECT_EQ(p.address_of(b), p.start() + 2);
+    }
+}
+
+TEST(ZoheapTest, AllocationWritesTheNodeIntoTheHeaderAndCountsSerials) {
+    private_heap p(1024, 4);
+    const std::uint16_t before = alloc_serial;
+    void* a = p.heap.allocate(10);
+    void* b = p.heap.allocate(10);
+    std::uint16_t header;
+    std::memcpy(&header, static_cast<char*>(b) - 2, 2);
+    EXPECT_EQ(header, p.heap.node_of(b));
+    EXPECT_EQ(p.heap.nodes[p.heap.node_of(b)].serial,
+              static_cast<std::uint16_t>(p.heap.nodes[p.heap.node_of(a)].serial + 1));
+    EXPECT_NE(before, alloc_serial);
+}
+
+TEST(ZoheapTest, SplitSlackDecidesBetweenWholeAndSplitBlocks) {
+    // A 30-byte region: a 26-byte request (28-byte block) leaves 2 bytes, so the whole block goes;
+    // a 22-byte request (24-byte block) leaves 6, so the block is split.
+    {
+        private_heap p(30, 4);
+        void* b = p.heap.allocate(26);
+        EXPECT_EQ(block_size_of(p.heap, b), 30u);
+        EXPECT_EQ(p.heap.block_count, 1);
+    }
+    {
+        private_heap p(30, 4);
+        void* b = p.heap.allocate(22);
+        EXPECT_EQ(block_size_of(p.heap, b), 24u);
+        EXPECT_EQ(p.heap.block_count, 2);
+        EXPECT_EQ(p.heap.nodes[p.heap.rover].size, 6u);
+    }
+}
+
+TEST(ZoheapTest, WholeBlockStartsWithoutCommentSplitBlockToo) {
+    private_heap p(64, 4);
+    void* a = p.heap.allocate(10);
+    p.heap.set_comment(a, "first");
+    p.heap.release(a);
+    EXPECT_STREQ(p.heap.nodes[p.heap.rover].comment, "first"); // the free block keeps it
+    void* whole = p.heap.allocate(62);
+    EXPECT_EQ(p.heap.nodes[p.heap.node_of(whole)].comment, nullptr);
+    p.heap.release(whole);
+    void* split = p.heap.allocate(4);
+    EXPECT_EQ(p.heap.nodes[p.heap.node_of(split)].comment, nullptr);
+}
+
+TEST(ZoheapTest, EmptySpareListFailsOnlyWhenTheChosenBlockMustBeSplit) {
+    // Two nodes: the ring holds one used block and one free block, no spare node is left.
+    private_heap p(64, 2);
+    void* a = p.heap.allocate(20); // 22 bytes; 42 free
+    EXPECT_EQ(p.heap.spare_head, -1);
+    const memory_failure e = failure_of([&] { p.heap.allocate(10); });
+    EXPECT_EQ(e.code, EmptyList);
+    EXPECT_EQ(e.line, 122);
+    EXPECT_STREQ(e.file, "zoheap\\zoheap");
+    void* b = p.heap.allocate(38); // 40-byte block from 42: handed out whole
+    EXPECT_EQ(block_size_of(p.heap, b), 42u);
+    p.heap.release(a);
+    p.heap.release(b);
+    EXPECT_EQ(p.heap.block_count, 1);
+}
+
+TEST(ZoheapTest, NoFitRaisesMemoryErrorWithTheRoundedSize) {
+    private_heap p(64, 4);
+    try {
+        p.heap.allocate(63);
+        FAIL() << "no memory_error";
+    } catch (const memory_error& e) {
+        EXPECT_EQ(e.size, 66);
+        EXPECT_EQ(e.line, 100);
+        EXPECT_STREQ(e.file, "zoheap\\zoheap");
+    }
+    EXPECT_EQ(p.heap.block_count, 1);
+}
+
+TEST(ZoheapTest, RequestsWhoseRoundedSizeWouldWrapFail) {
+    private_heap p(64, 4);
+    for (std::uint32_t n : {0xFFFFFFFDu, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        EXPECT_THROW(p.heap.allocate(n), memory_error) << n;
+    }
+    EXPECT_THROW(p.heap.allocate(0xFFFFFFFCu), memory_error); // fits 32 bits, but no block
+    EXPECT_EQ(p.heap.block_count, 1);
+}
+
+TEST(ZoheapTest, BadPointersAreRejectedWithTheirCodeAndLine) {
+    private_heap p(256, 8);
+    void* a = p.heap.allocate(20);
+    void* b = p.heap.allocate(20);
+    char host_byte = 0;
+    struct {
+        const char* what;
+        void* pointer;
+    } const bad1[] = {
+        {"middle of a block", static_cast<char*>(a) + 4},
+        {"odd address", static_cast<char*>(a) + 1},
+        {"host memory", &host_byte},
+        {"simulated memory outside the region", machine::far_pointer_of(0x100)},
+        {"offset that would wrap below the memory", machine::far_pointer_of(1)},
+        {"last byte of the memory", machine::far_pointer_of(machine::memory_size - 1)},
+        {"region end", machine::far_pointer_of(p.heap.region_end + 2)},
+    };
+    for (const auto& c : bad1) {
+        const zoheap before = p.heap;
+        const memory_failure r = failure_of([&] { p.heap.release(c.pointer); });
+        EXPECT_EQ(r.code, BadPtr1) << c.what;
+        EXPECT_EQ(r.line, 185) << c.what;
+        const memory_failure s = failure_of([&] { p.heap.set_comment(c.pointer, "x"); });
+        EXPECT_EQ(s.code, BadPtr1) << c.what;
+        EXPECT_EQ(s.line, 222) << c.what;
+        EXPECT_EQ(p.heap.rover, before.rover) << c.what;
+        EXPECT_EQ(p.heap.block_count, before.block_count) << c.what;
+    }
+    p.heap.release(b);
+    p.heap.release(a);
+}
+
+TEST(ZoheapTest, DoubleReleaseIsBadPtr2OrBadPtr1AfterAMerge) {
+    private_heap p(256, 8);
+    void* a = p.heap.allocate(10);
+    void* b = p.heap.allocate(10);
+    void* c = p.heap.allocate(10);
+    p.heap.release(b); // its node keeps its start: the free block is b's own
+    memory_failure e = failure_of([&] { p.heap.release(b); });
+    EXPECT_EQ(e.code, BadPtr2);
+    EXPECT_EQ(e.line, 186);
+    e = failure_of([&] { p.heap.set_comment(b, "x"); });
+    EXPECT_EQ(e.code, BadPtr2);
+    EXPECT_EQ(e.line, 223);
+
+    p.heap.release(a);
+    p.heap.release(c); // merges b's free block (and a's) into c's node, which starts lower now
+    e = failure_of([&] { p.heap.release(c); });
+    EXPECT_EQ(e.code, BadPtr1);
+    EXPECT_EQ(p.heap.block_count, 1);
+}
+
+TEST(ZoheapTest, HeaderNamingASpareNodeIsBadPtr1) {
+    private_heap p(256, 8);
+    void* a = p.heap.allocate(10);
+    void* b = p.heap.allocate(10);
+    const std::int16_t kb = p.heap.node_of(b);
+    p.heap.release(b); // b merges with the free remainder; b's node survives, the remainder's retires
+    const std::int16_t retired = p.heap.spare_head;
+    ASSERT_NE(retired, kb);
+    // Forge a header at a retired node's old start.
+    const std::uint32_t forged_start = p.heap.nodes[retired].start;
+    std::uint16_t index = static_cast<std::uint16_t>(retired);
+    std::memcpy(machine::far_pointer_of(forged_start), &index, 2);
+    EXPECT_EQ(failure_of([&] { p.heap.release(machine::far_pointer_of(forged_start + 2)); }).code,
+              BadPtr1);
+    p.heap.release(a);
+}
+
+TEST(ZoheapTest, ReleasingNullDoesNothing) {
+    private_heap p(64, 4);
+    const zoheap before = p.heap;
+    p.heap.release(nullptr);
+    EXPECT_EQ(p.heap.rover, before.rover);
+    EXPECT_EQ(p.heap.block_count, 1);
+}
+
+TEST(ZoheapTest, ReleaseMergesBothNeighboursButNotAcrossTheWrap) {
+    private_heap p(60, 8);
+    void* a = p.heap.allocate(10);
+    void* b = p.heap.allocate(10);
+    void* c = p.heap.allocate(10);
+    void* d = p.heap.allocate(22); // 24 bytes: the region is full, d is the last block
+    EXPECT_EQ(p.heap.block_count, 4);
+    p.heap.release(a);
+    p.heap.release(d); // first and last are free but not neighbours: no merge across the wrap
+    EXPECT_EQ(p.heap.block_count, 4);
+    p.heap.release(c); // merges with d
+    EXPECT_EQ(p.heap.block_count, 3);
+    p.heap.release(b); // merges with a before and c+d after
+    EXPECT_EQ(p.heap.block_count, 1);
+    EXPECT_EQ(p.heap.nodes[p.heap.rover].size, 60u);
+    EXPECT_EQ(p.heap.nodes[p.heap.rover].start, p.start());
+}
+
+TEST(ZoheapTest, ReleasingEverythingInAnyOrderLeavesOneFreeBlock) {
+    r250_init();
+    for (int round = 0; round < 20; ++round) {
+        private_heap p(4096, 64);
+        std::vector<void*> blocks;
+        for (int i = 0; i < 40; ++i) {
+            blocks.push_back(p.heap.allocate(r250_next() % 60));
+        }
+        for (std::size_t i = blocks.size(); i > 1; --i) {
+            std::swap(blocks[i - 1], blocks[r250_next() % i]);
+        }
+        for (void* b : blocks) {
+            p.heap.release(b);
+        }
+        EXPECT_EQ(p.heap.block_count, 1);
+        EXPECT_STREQ(p.heap.check_node(p.heap.rover, p.heap.region_start, p.heap.region_end),
+                     "OK (last node)");
+        EXPECT_EQ(p.heap.nodes[p.heap.rover].size, 4096u);
+    }
+}
+
+TEST(ZoheapTest, TheSerialAfter65535IsOne) {
+    private_heap p(64, 4);
+    alloc_serial = 65534;
+    void* a = p.heap.allocate(2);
+    void* b = p.heap.allocate(2);
+    EXPECT_EQ(p.heap.nodes[p.heap.node_of(a)].serial, 65535);
+    EXPECT_EQ(p.heap.nodes[p.heap.node_of(b)].serial, 1);
+}
+
+TEST(ZoheapTest, NextFitStartsAtTheRover) {
+    private_heap p(256, 8);
+    void* a = p.heap.allocate(10);
+    void* b = p.heap.allocate(10);
+    void* c = p.heap.allocate(10);
+    p.heap.release(a); // rover at a's free block
+    p.heap.release(c); // merges with the tail; rover there
+    void* d = p.heap.allocate(4);
+    EXPECT_GT(p.address_of(d), p.address_of(b)); // taken from the rover's block, not a's hole
+    p.heap.release(b);
+    p.heap.release(d);
+}
+
+} // namespace
+} // namespace zo

@@ -1,0 +1,93 @@
+#include "zoheap/global.hpp"
+
+#include "except/errors.hpp"
+#include "machine/console.hpp"
+#include "machine/dos_memory.hpp"
+#include "machine/memory.hpp"
+
+namespace zo {
+
+namespace {
+
+constexpr std::uint16_t global_node_count = 500;
+constexpr const char* malloc_comment = "old-style malloc()";
+constexpr std::size_t largest_block_request = 0xFFFF; // requests are 16-bit byte counts
+constexpr std::int16_t line_request_too_large = 100;  // shown like the heap's own out-of-memory
+
+zoheap_node global_nodes[global_node_count];
+std::uint16_t region_paragraphs = 0;
+std::uint16_t free_running = 0; // re-entry flag of free
+
+std::uint32_t checked_request(std::size_t n) {
+    if (n > largest_block_request) {
+        throw memory_error(static_cast<std::int32_t>(n > 0x7FFFFFFF ? 0x7FFFFFFF : n),
+                           "zoheap\\zoheap", line_request_too_large);
+    }
+    return static_cast<std::uint32_t>(n);
+}
+
+void* console_buffer_allocation(std::size_t n) { return malloc(n); }
+
+// Start-up: hands all the DOS memory that is left to the global heap. Runs before every other
+// dynamic initialiser of the library and the program, and before the console's first output.
+//  1. The near-data heap of the PC's run time has nothing to grow into on this host: no step.
+//  2. Ask DOS for FFFFh paragraphs; the refusal reports the largest free block.
+//  3. Allocate exactly that block; the region starts at its offset 0.
+//  4. Build the heap over it with the 500-entry node table.
+struct dos_memory_grab {
+    dos_memory_grab() {
+        machine::dos_memory& dos = machine::dos_memory_services();
+        const machine::dos_allocation query = dos.allocate(0xFFFF);
+        region_paragraphs = query.ok ? 0xFFFF : query.largest;
+        const machine::dos_allocation block = dos.allocate(region_paragraphs);
+        if (!block.ok || region_paragraphs == 0) {
+            machine::startup_failure("not enough DOS memory to build the global heap");
+        }
+        if (!global_heap.init(global_nodes, global_node_count, dos.segment_pointer(block.segment),
+                              std::uint32_t{region_paragraphs} * 16)) {
+            machine::startup_failure("the global heap could not be built");
+        }
+        machine::set_console_allocator(console_buffer_allocation);
+    }
+};
+
+} // namespace
+
+zoheap global_heap;
+
+[[gnu::init_priority(101)]] dos_memory_grab grab_dos_memory;
+
+void* malloc(std::size_t n) {
+    void* p = global_heap.allocate(checked_request(n));
+    global_heap.set_comment(p, malloc_comment);
+    return p;
+}
+
+void free(void* p) noexcept {
+    if (free_running != 0) {
+        return;
+    }
+    free_running = 1;
+    try {
+        global_heap.release(p);
+    } catch (...) {
+        // A bad pointer given to free is ignored by contract.
+    }
+    free_running = 0;
+}
+
+void* allocate_plain(std::size_t n) { return global_heap.allocate(checked_request(n)); }
+
+void release_plain(void* p) { global_heap.release(p); }
+
+void* allocate_commented(std::size_t n, const char* comment) {
+    void* p = global_heap.allocate(checked_request(n));
+    global_heap.set_comment(p, comment);
+    return p;
+}
+
+} // namespace zo
+
+void* operator new(std::size_t n, const char* comment) { return zo::allocate_commented(n, comment); }
+
+void operator delete(void* p, const char*) noexcept { zo::free(p); }

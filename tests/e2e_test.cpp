@@ -1,0 +1,90 @@
+// The stress-test program end to end: deterministic start, Ctrl-C, final dump, exit status.
+#include "program_runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+namespace zo {
+namespace {
+
+using testing::program_run;
+using testing::run_program;
+using testing::temp_folder;
+
+constexpr const char* after_2048 = "\nafter 2048 iterations\n";
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A folder that holds the shipped language file, as the README runs the program.
+struct program_folder {
+    temp_folder folder;
+    program_folder() {
+        const auto shipped = std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng";
+        if (std::filesystem::exists(shipped)) {
+            std::filesystem::copy_file(shipped, folder.path() / "errors.lng");
+        }
+    }
+};
+
+program_run run_until(const std::string& marker) {
+    program_folder f;
+    return run_program(f.folder.path(), [&](const std::string& out) {
+        return out.find(marker) != std::string::npos;
+    });
+}
+
+// The dump blocks printed from `from` on: address -> (status, size), for the first dump there.
+std::map<std::string, std::string> blocks_of_dump(const std::string& out, std::size_t from) {
+    std::map<std::string, std::string> blocks;
+    std::istringstream lines(out.substr(from));
+    std::string line;
+    std::getline(lines, line); // the header line
+    while (std::getline(lines, line) && line.size() > 5 && line[3] == ':') {
+        std::istringstream fields(line.substr(4));
+        std::string address, status, size;
+        fields >> address >> status >> size;
+        blocks[address] = status + " " + size;
+    }
+    return blocks;
+}
+
+TEST(EndToEndTest, OutputUpToTheDumpAfter1024IterationsIsTheSameEveryRun) {
+    const program_run first = run_until(after_2048);
+    const program_run second = run_until(after_2048);
+    ASSERT_TRUE(first.exited_zero());
+    ASSERT_TRUE(second.exited_zero());
+    const std::string prefix = first.output.substr(0, first.output.find(after_2048));
+    EXPECT_EQ(prefix, second.output.substr(0, second.output.find(after_2048)));
+    EXPECT_EQ(prefix, read_file(std::filesystem::path(ZO_GOLDEN_DIR) / "heaptest_start.txt"));
+}
+
+TEST(EndToEndTest, FirstDumpShowsTheStandardOutputBufferAsNodeOne) {
+    const program_run run = run_until("\nafter 0 iterations\n");
+    ASSERT_TRUE(run.exited_zero());
+    EXPECT_EQ(run.output.rfind("12345678901234567890\n", 0), 0u);
+    EXPECT_NE(run.output.find("  1: 2a4c0 +    514     1"), std::string::npos);
+    EXPECT_NE(run.output.find("OK (first node)   old-style malloc()\n"), std::string::npos);
+}
+
+TEST(EndToEndTest, CtrlCEndsTheLoopWithTheFinalDumpOfTheFirstDumpsBlocks) {
+    const program_run run = run_until("\nafter 1024 iterations\n");
+    ASSERT_TRUE(run.exited_zero());
+    const std::string& out = run.output;
+    const std::size_t first_dump = out.find("free list at");
+    const std::size_t final_dump = out.rfind("free list at");
+    ASSERT_NE(first_dump, final_dump);
+    // The final dump follows the last iteration dump's lines and ends the output.
+    EXPECT_EQ(out.find("snapshot at point of error"), std::string::npos);
+    EXPECT_EQ(out.find("error caught in test block"), std::string::npos);
+    EXPECT_EQ(blocks_of_dump(out, first_dump), blocks_of_dump(out, final_dump));
+}
+
+} // namespace
+} // namespace zo

@@ -1,0 +1,90 @@
+#include "except/error.hpp"
+#include "except/errors.hpp"
+#include "zoheap/global.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+namespace zo {
+namespace {
+
+// An error whose text is formatted into the shared buffer with a chosen reservation.
+class sized_error : public error {
+  public:
+    sized_error(std::int32_t reserve, std::string body)
+        : error("test", 1), reserve_(reserve), body_(std::move(body)) {}
+    const char* text() const override {
+        return error_text_buffer.format(reserve_, "%s", body_.c_str());
+    }
+
+  private:
+    std::int32_t reserve_;
+    std::string body_;
+};
+
+TEST(ErrorTextBufferTest, ReserveGrowsToEveryLargerNeedAndShrinksPastAHundred) {
+    error_text_buffer.reserve(200);
+    ASSERT_EQ(error_text_buffer.capacity, 200);
+    const struct {
+        std::int32_t need;
+        std::int16_t capacity_after;
+        bool same_block;
+    } steps[] = {
+        {200, 200, true},  // the same need keeps the block
+        {100, 200, true},  // capacity - 100 keeps it
+        {99, 99, false},   // capacity - 101 reallocates to the smaller size
+        {100, 100, false}, // capacity + 1 reallocates
+        {1, 100, true},    // within 100 of the capacity
+    };
+    // A new block has a new allocation serial even where it reuses the old address.
+    const auto serial = [] { return global_heap.nodes[global_heap.node_of(error_text_buffer.block)].serial; };
+    for (const auto& s : steps) {
+        const std::uint16_t before = serial();
+        error_text_buffer.reserve(s.need);
+        EXPECT_EQ(error_text_buffer.capacity, s.capacity_after) << s.need;
+        EXPECT_EQ(serial() == before, s.same_block) << s.need;
+    }
+}
+
+TEST(ErrorTextBufferTest, TheNextTextReplacesTheFirstInTheSameBlock) {
+    const sized_error a(40, "first text");
+    const sized_error b(40, "second");
+    const char* first = a.text();
+    const char* second = b.text();
+    EXPECT_EQ(first, second);
+    EXPECT_STREQ(first, "second");
+}
+
+TEST(ErrorTextBufferTest, TheBufferBlockComesFromTheGlobalHeap) {
+    error_text_buffer.reserve(300);
+    const std::int16_t k = global_heap.node_of(error_text_buffer.block);
+    EXPECT_EQ(global_heap.nodes[k].size, 302u);
+    EXPECT_EQ(global_heap.nodes[k].comment, nullptr);
+}
+
+using ErrorTextBufferDeathTest = ::testing::Test;
+
+// The fatal abort line goes to standard output; death tests read standard error.
+void with_stdout_on_stderr() { ::dup2(2, 1); }
+
+TEST(ErrorTextBufferDeathTest, ATextThatFillsTheBufferExactlyIsAFatalAbort) {
+    EXPECT_DEATH((with_stdout_on_stderr(), sized_error(10, "0123456789").text()), "\nfatal error! \\[except\\(61\\)\\]\n");
+}
+
+TEST(ErrorTextBufferDeathTest, FatalAbortPrintsTheDefaultFormat) {
+    EXPECT_DEATH((with_stdout_on_stderr(), fatal_abort("zoheap\\zoheap", 185)), "fatal error! \\[zoheap.zoheap\\(185\\)\\]");
+}
+
+TEST(ErrorTextBufferTest, ATextOfOneLessThanTheCapacityFits) {
+    EXPECT_STREQ(sized_error(11, "0123456789").text(), "0123456789");
+}
+
+TEST(UnknownErrorTextTest, WithoutASourceItIsTheDefaultEveryTime) {
+    EXPECT_STREQ(unknown_error_text(), "unknown error");
+    EXPECT_STREQ(unknown_error_text(), "unknown error");
+}
+
+} // namespace
+} // namespace zo

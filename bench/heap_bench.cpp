@@ -5,7 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +75,35 @@ void BM_host_malloc_replacement(benchmark::State& state) {
 }
 BENCHMARK(BM_host_malloc_replacement);
 
+// Reports as usual and keeps the time per iteration of each benchmark, to print their ratio.
+class ratio_reporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double time_of(const std::string& name) const {
+        const auto it = times_.find(name);
+        return it == times_.end() ? 0.0 : it->second;
+    }
+
+  private:
+    std::map<std::string, double> times_;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double heap = reporter.time_of("BM_zoheap_replacement");
+    const double host = reporter.time_of("BM_host_malloc_replacement");
+    if (heap > 0 && host > 0) {
+        std::printf("zoheap / host malloc time per replacement: %.2f\n", heap / host);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

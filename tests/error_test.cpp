@@ -88,3 +88,50 @@ TEST(UnknownErrorTextTest, WithoutASourceItIsTheDefaultEveryTime) {
 
 } // namespace
 } // namespace zo
+
+namespace zo {
+namespace {
+
+// A heap failure must be reportable on the heap that just failed: the text goes to the fallback.
+using ErrorTextFallbackTest = ::testing::Test;
+
+TEST(ErrorTextFallbackTest, EmptyListAfterEmptyListStillHasItsText) {
+    EXPECT_EXIT(
+        {
+            error_text_buffer.reserve(0); // no block: the next text needs a new one
+            try {
+                for (;;) {
+                    allocate_plain(1);
+                }
+            } catch (const memory_failure& e) {
+                std::exit(std::string(e.text()) == "memory failure: EmptyList" ? 0 : 1);
+            }
+            std::exit(2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ErrorTextFallbackTest, OutOfMemoryAfterOutOfMemoryStillHasItsText) {
+    EXPECT_EXIT(
+        {
+            error_text_buffer.reserve(0);
+            // Take every free block whole, so that no byte is left.
+            for (std::int32_t k = 0; k < global_heap.node_capacity; ++k) {
+                const zoheap_node& n = global_heap.nodes[k];
+                if (n.prev != -1 && n.serial == 0 && n.size >= 2) {
+                    global_heap.rover = static_cast<std::int16_t>(k);
+                    allocate_plain(n.size - 2);
+                }
+            }
+            try {
+                allocate_plain(1);
+            } catch (const memory_error& e) {
+                std::exit(std::string(e.text()) == "out of memory allocating 4 bytes" ? 0 : 1);
+            }
+            std::exit(2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+} // namespace zo

@@ -1,0 +1,81 @@
+#include "heap_fixture.hpp"
+
+#include <string>
+
+namespace zo {
+namespace {
+
+using testing::failure_of;
+
+const zoheap_node& node_of(const void* p) { return global_heap.nodes[global_heap.node_of(p)]; }
+
+TEST(GlobalHeapTest, IsBuiltOverTheLargestFreeDosBlock) {
+    EXPECT_EQ(global_heap.region_start, 0x2A4C0u);
+    EXPECT_EQ(global_heap.region_end - global_heap.region_start, 30068u * 16);
+    EXPECT_EQ(global_heap.node_capacity, 500);
+}
+
+TEST(GlobalHeapTest, MallocCommentsItsBlocksAndAnswersDistinctEmptyBlocks) {
+    void* a = malloc(0);
+    void* b = malloc(0);
+    EXPECT_NE(a, b);
+    EXPECT_STREQ(node_of(a).comment, "old-style malloc()");
+    EXPECT_EQ(node_of(a).size, 2u);
+    free(a);
+    free(b);
+}
+
+TEST(GlobalHeapTest, PlainAndCommentedAllocations) {
+    void* plain = allocate_plain(10);
+    void* commented = allocate_commented(10, "vararray");
+    void* placed = operator new(4, "language file");
+    EXPECT_EQ(node_of(plain).comment, nullptr);
+    EXPECT_STREQ(node_of(commented).comment, "vararray");
+    EXPECT_STREQ(node_of(placed).comment, "language file");
+    release_plain(placed);
+    release_plain(commented);
+    release_plain(plain);
+}
+
+TEST(GlobalHeapTest, FreeIgnoresNullForeignAndReleasedPointers) {
+    const std::uint16_t blocks = global_heap.block_count;
+    void* p = malloc(8);
+    free(p);
+    int host = 0;
+    free(nullptr);
+    free(&host);
+    free(p);
+    EXPECT_EQ(global_heap.block_count, blocks);
+}
+
+TEST(GlobalHeapTest, ReleasePlainOfAReleasedBlockRaises) {
+    void* keep = allocate_plain(8); // keeps p from merging with the block before it
+    void* p = allocate_plain(8);
+    void* after = allocate_plain(8);
+    release_plain(p);
+    const memory_failure e = failure_of([&] { release_plain(p); });
+    EXPECT_EQ(e.code, BadPtr2);
+    EXPECT_EQ(e.line, 186);
+    release_plain(after);
+    release_plain(keep);
+}
+
+TEST(GlobalHeapTest, RequestsAbove65535BytesRaiseInsteadOfWrapping) {
+    EXPECT_THROW(malloc(65536), memory_error);
+    EXPECT_THROW(allocate_plain(0x10002), memory_error);
+    EXPECT_THROW(allocate_commented(1u << 20, "x"), memory_error);
+}
+
+TEST(GlobalHeapTest, CreateAndDestroyAnObjectInACommentedBlock) {
+    struct pair {
+        int a;
+        int b;
+    };
+    pair* p = create_commented<pair>("pair", 1, 2);
+    EXPECT_EQ(p->b, 2);
+    EXPECT_STREQ(node_of(p).comment, "pair");
+    destroy(p);
+}
+
+} // namespace
+} // namespace zo

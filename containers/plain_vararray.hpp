@@ -16,8 +16,8 @@ namespace zo {
 // Raise sites of VARARYS, with the lines the user sees.
 namespace plain_vararray_site {
 inline constexpr const char* module_name = "VARARYS";
-inline constexpr std::int16_t read_access = 107;   // range_error: index < 0 or >= count, const array
-inline constexpr std::int16_t modify_access = 116; // range_error: the same, modifiable access
+inline constexpr std::int16_t read_access = 107;   // range_error: bad index, read-only access
+inline constexpr std::int16_t modify_access = 116; // range_error: bad index, modifiable access
 } // namespace plain_vararray_site
 
 // plain_vararray<T>: header fields in this order.

@@ -47,6 +47,15 @@ message_table<3> parse_error_text("parse_error text", message_kind::formats,
                                   {"col %d\n %s\n\"%s\"", "line %d, col %d\n%s\n\"%s\"",
                                    "--not available--"});
 
+// Element i names code i + 14.
+message_table<13> lng_parser_codes("lng_parser codes", message_kind::texts,
+                                   {"NoLangDef", "ExtraLangDef", "DupLang", "NoComma", "NoStrings",
+                                    "LangNotListed", "LangNotDeclared", "OpenBracketExpected",
+                                    "SpaceNotAllowed", "LangNotMatched", "NoColon",
+                                    "DigitOrString", "NoString"});
+constexpr std::int16_t first_lng_parser_code = 14;
+constexpr std::int16_t last_lng_parser_code = 26;
+
 std::int32_t length(const char* text) { return static_cast<std::int32_t>(std::strlen(text)); }
 
 char* duplicate(const char* text) {
@@ -139,6 +148,14 @@ const char* parse_error::text() const {
                                                 shown);
     }
     return error_text_buffer.format_checked(n, fmt, column + 1, diagnostic, shown);
+}
+
+const char* lng_parser_error::code_text() const {
+    lng_parser_codes.localize();
+    if (code >= first_lng_parser_code && code <= last_lng_parser_code) {
+        return lng_parser_codes[static_cast<std::size_t>(code - first_lng_parser_code)];
+    }
+    return parse_error::code_text();
 }
 
 void check_string_limit(const char* text, std::size_t limit) {

@@ -79,6 +79,38 @@ class parse_error : public error {
     virtual const char* code_text() const;
 };
 
+// lng_parser_error: a parse_error of the language-file parser; its codes continue the parse codes
+// with 14 to 26, named by the "lng_parser codes" table.
+class lng_parser_error : public parse_error {
+  public:
+    lng_parser_error(const char* file, std::int16_t line) : parse_error(file, line) {}
+    const char* code_text() const override;
+};
+
+// file_error: a failed file operation. `code` is the operation code (0 Signature ... 8 BadHandle;
+// others read as unknown_error_text); `dos_error` the DOS error code that the DOS primitives last
+// recorded, taken at construction; `handle` the DOS handle of the operation, -1 when none.
+class file_error : public error {
+  public:
+    std::int16_t code;
+    std::int16_t dos_error;
+    std::int16_t handle;
+
+    file_error(std::int16_t operation_code, std::int16_t dos_handle, const char* file,
+               std::int16_t line);
+    const char* text() const override;
+    virtual const char* code_text() const;
+    virtual const char* dos_text() const;
+};
+
+// Raises the file-name error `code` (0 dots, 1 wild, 2 back, 3 noName, 4 noDrive) as a
+// message_error of "file\filename" with the given line.
+[[noreturn]] void raise_filename_error(std::int16_t code, std::int16_t line);
+
+// The name of the last critical error; resets the last code to 0. Codes outside 0..14 read as
+// "CRIT_Unknown (code)" in a buffer of this operation, valid until the next call.
+const char* critical_code_text();
+
 enum memory_failure_code : std::int8_t { EmptyList = 0, BadPtr1 = 1, BadPtr2 = 2 };
 
 // The heap's failures all name the module "zoheap\zoheap".

@@ -120,7 +120,7 @@ TEST(ErrorTextFallbackTest, OutOfMemoryAfterOutOfMemoryStillHasItsText) {
                 const zoheap_node& n = global_heap.nodes[k];
                 if (n.prev != -1 && n.serial == 0 && n.size >= 2) {
                     global_heap.rover = static_cast<std::int16_t>(k);
-                    allocate_plain(n.size - 2);
+                    global_heap.allocate(n.size - 2);
                 }
             }
             try {

@@ -279,3 +279,99 @@ TEST(ZoheapTest, NextFitStartsAtTheRover) {
 
 } // namespace
 } // namespace zo
+
+namespace zo {
+namespace {
+
+// Random sequences of allocations, comments, releases and misuse on a small heap: after every step
+// the heap checks sound, and a rejected pointer changes nothing.
+TEST(ZoheapPropertyTest, RandomOperationsKeepTheHeapSound) {
+    r250_init();
+    private_heap p(8192, 48);
+    zoheap& h = p.heap;
+    std::vector<void*> live;
+    const auto unchanged = [&](const zoheap& before) {
+        return before.rover == h.rover && before.block_count == h.block_count &&
+               before.spare_head == h.spare_head;
+    };
+    for (int step = 0; step < 200000; ++step) {
+        const std::uint16_t r = r250_next();
+        const std::uint16_t pick = live.empty() ? 0 : r250_next() % live.size();
+        switch (r % 8) {
+        case 0:
+        case 1:
+        case 2:
+            try {
+                live.push_back(h.allocate(r250_next() % 300));
+            } catch (const memory_error&) {
+            } catch (const memory_failure& e) {
+                ASSERT_EQ(e.code, EmptyList);
+            }
+            break;
+        case 3:
+        case 4:
+            if (!live.empty()) {
+                h.release(live[pick]);
+                live.erase(live.begin() + pick);
+            }
+            break;
+        case 5:
+            if (!live.empty()) {
+                h.set_comment(live[pick], "comment");
+            }
+            break;
+        case 6: // a middle or odd pointer that is no live block's
+            if (!live.empty()) {
+                const zoheap before = h;
+                char* bad = static_cast<char*>(live[pick]) + 1 + r250_next() % 7;
+                if (std::find(live.begin(), live.end(), bad) != live.end()) {
+                    break;
+                }
+                EXPECT_THROW(h.release(bad), memory_failure);
+                ASSERT_TRUE(unchanged(before));
+            }
+            break;
+        case 7: { // a pointer anywhere in simulated memory
+            const zoheap before = h;
+            void* anywhere = machine::far_pointer_of((std::uint32_t{r250_next()} << 4) | (r % 16));
+            if (std::find(live.begin(), live.end(), anywhere) == live.end()) {
+                EXPECT_THROW(h.set_comment(anywhere, "x"), memory_failure);
+                ASSERT_TRUE(unchanged(before));
+            }
+            break;
+        }
+        }
+        const char* problem = h.check_heap();
+        ASSERT_EQ(problem, nullptr) << problem << " at step " << step;
+    }
+    for (void* b : live) {
+        h.release(b);
+    }
+    EXPECT_EQ(h.block_count, 1);
+    EXPECT_EQ(h.check_heap(), nullptr);
+}
+
+TEST(ZoheapPropertyTest, CheckHeapNamesEachBrokenInvariant) {
+    struct {
+        const char* what;
+        void (*inject)(zoheap&);
+    } const cases[] = {
+        {"shifted start", [](zoheap& h) { h.nodes[1].start += 2; }},
+        {"overwritten size", [](zoheap& h) { h.nodes[2].size = 3; }},
+        {"broken link", [](zoheap& h) { h.nodes[1].next = 1; }},
+        {"lost spare", [](zoheap& h) { h.nodes[h.spare_head].next = h.spare_head; }},
+        {"unmerged free neighbours", [](zoheap& h) { h.nodes[1].serial = 0; h.nodes[2].serial = 0; }},
+        {"wrong count", [](zoheap& h) { ++h.block_count; }},
+    };
+    for (const auto& c : cases) {
+        private_heap p(1024, 8);
+        p.heap.allocate(10);
+        p.heap.allocate(10);
+        ASSERT_EQ(p.heap.check_heap(), nullptr);
+        c.inject(p.heap);
+        EXPECT_NE(p.heap.check_heap(), nullptr) << c.what;
+    }
+}
+
+} // namespace
+} // namespace zo

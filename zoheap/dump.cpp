@@ -50,6 +50,51 @@ const char* zoheap::check_node(std::int32_t k, std::uint32_t start,
     return last ? verdict_ok_last : first ? verdict_ok_first : verdict_ok;
 }
 
+const char* zoheap::check_heap() const noexcept {
+    std::int32_t first = -1;
+    std::int32_t spare = 0;
+    for (std::int32_t k = 0; k < node_capacity; ++k) {
+        if (nodes[k].prev == -1) {
+            ++spare;
+            continue;
+        }
+        const char* verdict = check_node(k, region_start, region_end);
+        if (verdict != verdict_ok && verdict != verdict_ok_first && verdict != verdict_ok_last) {
+            return verdict;
+        }
+        if (nodes[k].start == region_start) {
+            first = k;
+        }
+    }
+    if (first == -1 || spare + block_count != node_capacity) {
+        return "ring does not cover the table";
+    }
+    std::uint32_t at = region_start;
+    std::int32_t k = first;
+    bool previous_free = false;
+    for (std::uint16_t steps = 0; steps < block_count; ++steps) {
+        if (nodes[k].start != at) {
+            return "ring does not tile the region";
+        }
+        if (previous_free && nodes[k].serial == 0) {
+            return "free neighbours not merged";
+        }
+        previous_free = nodes[k].serial == 0;
+        at += nodes[k].size;
+        k = nodes[k].next;
+    }
+    if (at != region_end || k != first) {
+        return "ring does not end at the region's end";
+    }
+    std::int32_t counted = 0;
+    for (std::int32_t q = spare_head; q != -1; q = nodes[q].next) {
+        if (q < 0 || q >= node_capacity || nodes[q].prev != -1 || ++counted > spare) {
+            return "spare list broken";
+        }
+    }
+    return counted == spare ? nullptr : "spare list broken";
+}
+
 void zoheap::dump() const {
     machine::console_printf("free list at %d, rover at %d\n", spare_head, rover);
     for (std::int32_t k = 0; k < node_capacity; ++k) {

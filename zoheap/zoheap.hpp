@@ -69,6 +69,10 @@ class zoheap {
     // Verification and dump: pure readers of the fields above.
     const char* check_node(std::int32_t k, std::uint32_t start, std::uint32_t end) const noexcept;
     void dump() const;
+    // Whole-heap check for tests and debug use: answers null when every ring node's verdict is an
+    // OK verdict, the ring tiles the region from region_start to region_end in block_count steps
+    // and every other node is spare; otherwise a text naming the first problem found.
+    const char* check_heap() const noexcept;
 
   private:
     std::int16_t validate(const void* p, std::int16_t bad_index_line,

@@ -114,7 +114,7 @@ const char* critical_code_text();
 enum memory_failure_code : std::int8_t { EmptyList = 0, BadPtr1 = 1, BadPtr2 = 2 };
 
 // The heap's failures all name the module "zoheap\zoheap".
-[[noreturn]] void raise_memory_failure(std::int8_t code, std::int16_t line);
+[[noreturn, gnu::cold]] void raise_memory_failure(std::int8_t code, std::int16_t line);
 
 // The string-limit error: a text longer than `limit` characters (equal is allowed) raises
 // message_error("@$strlimit", "except", 166). Lengths are compared unwrapped.

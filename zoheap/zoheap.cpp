@@ -40,12 +40,17 @@ void write_header(std::uint32_t address, std::uint16_t k) {
     std::memcpy(machine::far_pointer_of(address), &k, sizeof k);
 }
 
+// Raising is the rare path: kept out of line so the checks stay small.
+[[noreturn, gnu::cold, gnu::noinline]] void raise_no_fit(std::uint32_t bytes) {
+    throw memory_error(static_cast<std::int32_t>(bytes), module_name, line_no_fit);
+}
+
 } // namespace
 
 std::uint16_t alloc_serial = 0;
 
 bool zoheap::init(zoheap_node* table, std::uint16_t capacity, void* base, std::uint32_t size) {
-    if (table == nullptr || capacity < 2 || !machine::in_memory(base) ||
+    if (table == nullptr || capacity < 2 || size < header_size || !machine::in_memory(base) ||
         size > machine::memory_size - machine::linear_address(base)) {
         return false;
     }
@@ -67,7 +72,7 @@ bool zoheap::init(zoheap_node* table, std::uint16_t capacity, void* base, std::u
 
 void* zoheap::allocate(std::uint32_t n) {
     if (n > largest_request) {
-        throw memory_error(static_cast<std::int32_t>(n), module_name, line_no_fit);
+        raise_no_fit(n);
     }
     const std::uint32_t b = (n + 3) & ~std::uint32_t{1};
     const std::int16_t k = find_fit(b);
@@ -87,13 +92,14 @@ void* zoheap::hand_out(std::int16_t m) {
 std::int16_t zoheap::find_fit(std::uint32_t b) {
     std::int16_t k = rover;
     for (std::uint16_t visited = 0; visited < block_count; ++visited) {
-        if (nodes[k].serial == 0 && nodes[k].size >= b) {
+        // One test for both conditions: a hard-to-predict branch per visit, not two.
+        if ((nodes[k].serial == 0) & (nodes[k].size >= b)) {
             rover = k;
             return k;
         }
         k = nodes[k].next;
     }
-    throw memory_error(static_cast<std::int32_t>(b), module_name, line_no_fit);
+    raise_no_fit(b);
 }
 
 std::int16_t zoheap::split(std::int16_t k, std::uint32_t b) {
@@ -119,17 +125,18 @@ std::int16_t zoheap::split(std::int16_t k, std::uint32_t b) {
 }
 
 // The pointer's header must lie, even, inside the region before it is read; the node it names
-// must be in the ring and start at that header.
+// must be in the ring and start at that header. The header's offset into the region is computed
+// on native addresses without wrapping into range: a pointer outside simulated memory, below the
+// region or past it gives an offset that fails the one bounds test.
 std::int16_t zoheap::validate(const void* p, std::int16_t bad_index_line,
                               std::int16_t free_block_line) const {
-    if (!machine::in_memory(p) || machine::linear_address(p) < header_size) {
+    const std::uintptr_t region = reinterpret_cast<std::uintptr_t>(machine::far_pointer_of(0)) +
+                                  region_start + header_size;
+    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) - region;
+    if (offset % 2 != 0 || offset > std::uintptr_t{region_end - region_start} - header_size) {
         raise_memory_failure(BadPtr1, bad_index_line);
     }
-    const std::uint32_t header = machine::linear_address(p) - header_size;
-    if (header % 2 != 0 || header < region_start || header >= region_end ||
-        region_end - header < header_size) {
-        raise_memory_failure(BadPtr1, bad_index_line);
-    }
+    const std::uint32_t header = region_start + static_cast<std::uint32_t>(offset);
     const std::uint16_t k = read_header(header);
     if (k >= node_capacity || nodes[k].start != header || nodes[k].prev == -1) {
         raise_memory_failure(BadPtr1, bad_index_line);

@@ -22,6 +22,7 @@ constexpr const char* string_limit_key = "@$strlimit";
 constexpr std::int32_t room_for_index = 6;  // a 16-bit index: "-32768"
 constexpr std::int32_t room_for_size = 10;  // a 32-bit byte count
 constexpr std::int32_t room_for_position = 10;
+constexpr std::int32_t largest_text = 0x7FFF; // the shared buffer's capacity is a 16-bit count
 
 message_table<1> range_error_format("range_error", message_kind::formats,
                                     {"index of %d is out of range"});
@@ -141,13 +142,22 @@ const char* parse_error::text() const {
     const bool with_line = input_line != -1;
     const char* fmt = parse_error_text[with_line ? 1 : 0];
     const char* diagnostic = code_text();
+    const std::int32_t fixed = length(fmt) + length(diagnostic) + room_for_position;
+    if (subject != nullptr && fixed + length(subject) > largest_text) {
+        // A subject longer than the buffer can ever hold (a line of a 64 KB file) is shown cut.
+        subject[fixed < largest_text ? largest_text - fixed : 0] = '\0';
+    }
     const char* shown = subject != nullptr ? subject : parse_error_text[2];
-    const std::int32_t n = length(fmt) + length(diagnostic) + length(shown) + room_for_position;
+    const std::int32_t n = fixed + length(shown);
+    // Positions in a text of up to 65534 bytes fill all 16 bits: they are read unsigned, and the
+    // line -1 (all bits set) means none.
+    const int shown_column = static_cast<std::uint16_t>(column) + 1;
     if (with_line) {
-        return error_text_buffer.format_checked(n, fmt, input_line + 1, column + 1, diagnostic,
+        const int shown_line = static_cast<std::uint16_t>(input_line) + 1;
+        return error_text_buffer.format_checked(n, fmt, shown_line, shown_column, diagnostic,
                                                 shown);
     }
-    return error_text_buffer.format_checked(n, fmt, column + 1, diagnostic, shown);
+    return error_text_buffer.format_checked(n, fmt, shown_column, diagnostic, shown);
 }
 
 const char* lng_parser_error::code_text() const {

@@ -56,7 +56,8 @@ class memory_failure : public error {
 // parse_error: bad input found while reading text. `code` is a parse code (-1 none); `subject` a
 // private heap copy (plain block) of the input to show, or null, released with the object and
 // duplicated by copies; `input_line` the 0-based input line or -1; `column` the 0-based offset of
-// the offending character.
+// the offending character. Inside a text of up to 65534 bytes both may need all 16 bits: they are
+// stored as 16-bit patterns and shown unsigned (the line pattern FFFFh is -1, no line).
 class parse_error : public error {
   public:
     std::int16_t code;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -131,6 +132,23 @@ TEST(ErrorTextFallbackTest, OutOfMemoryAfterOutOfMemoryStillHasItsText) {
             std::exit(2);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+} // namespace zo
+
+namespace zo {
+namespace {
+
+TEST(ParseErrorTextTest, ASubjectTooLongForTheBufferIsShownCut) {
+    std::string line(40000, 'x');
+    char* subject = static_cast<char*>(allocate_plain(line.size() + 1));
+    std::memcpy(subject, line.c_str(), line.size() + 1);
+    const parse_error e(subject, 3, static_cast<std::int16_t>(39999), "strcvt", 84);
+    const std::string text = e.text();
+    EXPECT_LT(text.size(), 0x7FFFu);
+    EXPECT_EQ(text.rfind("col 40000\n Out of range\n\"xxx", 0), 0u);
+    EXPECT_EQ(text.back(), '"');
 }
 
 } // namespace

@@ -46,10 +46,25 @@ struct program_run {
     bool exited_zero() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 };
 
+// Whether the process has a handler installed for SIGINT (its Ctrl-Break hook is in place).
+inline bool catches_sigint(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (SIGINT - 1)) & 1;
+        }
+    }
+    return false;
+}
+
 // Starts the program in `folder` with standard input closed and reads its standard output to the
-// end. After each read, `on_output` may answer true to have SIGINT sent (once).
+// end. `on_start` runs once the child exists; after each read, `on_output` may answer true to
+// have SIGINT sent (once).
 inline program_run run_program(const std::filesystem::path& folder,
-                               const std::function<bool(const std::string&)>& on_output) {
+                               const std::function<bool(const std::string&)>& on_output,
+                               const std::function<void(pid_t)>& on_start = {}) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) {
         std::abort();
@@ -68,6 +83,9 @@ inline program_run run_program(const std::filesystem::path& folder,
         ::_exit(127);
     }
     ::close(pipe_fds[1]);
+    if (on_start) {
+        on_start(child);
+    }
     program_run run;
     bool interrupted = false;
     char buffer[65536];

@@ -1,0 +1,77 @@
+// Ctrl-C at any moment once the program's hook is in place: during the load of errors.lng, before
+// the first dump, in the middle of a dump or in the stress loop. Every run ends with status 0 and
+// with either a complete "User escapted" report or a complete final dump.
+#include "program_runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace zo {
+namespace {
+
+using testing::catches_sigint;
+using testing::program_run;
+using testing::run_program;
+using testing::temp_folder;
+
+// The final dump: the last "free list" line and its node lines end the output, and no error
+// report follows.
+bool ends_with_final_dump(const std::string& out) {
+    const std::size_t last = out.rfind("free list at ");
+    if (last == std::string::npos || out.find("error caught in test block") != std::string::npos) {
+        return false;
+    }
+    std::size_t at = out.find('\n', last) + 1;
+    while (at < out.size()) {
+        const std::size_t end = out.find('\n', at);
+        if (end == std::string::npos || end - at < 55 || out[at + 3] != ':') {
+            return false;
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+bool ends_with_user_escape_report(const std::string& out) {
+    const std::size_t report = out.find("error report:  program location otherlib\\parser(118)\n");
+    return report != std::string::npos &&
+           out.find("error caught in test block\nline ", report) != std::string::npos &&
+           out.find("\nUser escapted\n\"", report) != std::string::npos && out.back() == '\n';
+}
+
+TEST(EndToEndBreakTest, CtrlCAtRandomMomentsAlwaysEndsCleanly) {
+    temp_folder folder;
+    const auto shipped = std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng";
+    ASSERT_TRUE(std::filesystem::exists(shipped));
+    std::filesystem::copy_file(shipped, folder.path() / "errors.lng");
+
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<int> delay_us(0, 3000);
+    int final_dumps = 0;
+    int escapes = 0;
+    for (int run_index = 0; run_index < 60; ++run_index) {
+        const int delay = run_index < 10 ? run_index * 20 : delay_us(random);
+        const program_run run = run_program(
+            folder.path(), [](const std::string&) { return false; },
+            [delay](pid_t child) {
+                for (int wait = 0; wait < 100000 && !catches_sigint(child); ++wait) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(delay));
+                ::kill(child, SIGINT);
+            });
+        ASSERT_TRUE(run.exited_zero()) << "delay " << delay << "us";
+        const bool dumped = ends_with_final_dump(run.output);
+        const bool escaped = ends_with_user_escape_report(run.output);
+        EXPECT_TRUE(dumped || escaped) << "delay " << delay << "us\n" << run.output.substr(0, 2000);
+        final_dumps += dumped;
+        escapes += escaped;
+    }
+    EXPECT_GT(final_dumps, 0);
+}
+
+} // namespace
+} // namespace zo

@@ -1,6 +1,7 @@
 #include "except/errors.hpp"
 
 #include "except/messages.hpp"
+#include "strings/strings.hpp"
 #include "zoheap/global.hpp"
 
 #include <cstring>
@@ -59,16 +60,6 @@ constexpr std::int16_t last_lng_parser_code = 26;
 
 std::int32_t length(const char* text) { return static_cast<std::int32_t>(std::strlen(text)); }
 
-char* duplicate(const char* text) {
-    if (text == nullptr) {
-        return nullptr;
-    }
-    const std::size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(allocate_plain(n));
-    std::memcpy(copy, text, n);
-    return copy;
-}
-
 } // namespace
 
 const char* message_error::text() const {
@@ -117,7 +108,7 @@ parse_error::parse_error(char* subject_copy, std::int16_t parse_code, std::int16
       column(at_column) {}
 
 parse_error::parse_error(const parse_error& other)
-    : error(other), code(other.code), subject(duplicate(other.subject)),
+    : error(other), code(other.code), subject(str_duplicate(other.subject)),
       input_line(other.input_line), column(other.column) {}
 
 parse_error::~parse_error() { free(subject); }

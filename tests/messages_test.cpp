@@ -119,10 +119,14 @@ TEST(SameConversionsTest, OnlyPlainDLdAndSInTheSameOrderMatch) {
     }
 }
 
-// The catalogue's tables are process-wide and consulted once, so these run in a child process.
-using CatalogueTranslationTest = ::testing::Test;
+// The catalogue's tables are process-wide and consulted once, so these run in a freshly started
+// child process (the threadsafe style re-executes the test program).
+class CatalogueTranslationTest : public ::testing::Test {
+  protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
 
-TEST(CatalogueTranslationTest, MemoryFailureTextComesFromTheSourceOnceInstalled) {
+TEST_F(CatalogueTranslationTest, MemoryFailureTextComesFromTheSourceOnceInstalled) {
     EXPECT_EXIT(
         {
             const memory_failure before(BadPtr1, "zoheap\\zoheap", 185);
@@ -137,7 +141,7 @@ TEST(CatalogueTranslationTest, MemoryFailureTextComesFromTheSourceOnceInstalled)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(CatalogueTranslationTest, AFormatWithWrongConversionsKeepsTheDefault) {
+TEST_F(CatalogueTranslationTest, AFormatWithWrongConversionsKeepsTheDefault) {
     EXPECT_EXIT(
         {
             test_source src({{"memory_error", {"%s %s %s"}}, {"range_error", {"Index %d falsch"}}});

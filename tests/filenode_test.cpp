@@ -1,0 +1,202 @@
+#include "file/filenode.hpp"
+
+#include "except/errors.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+namespace zo {
+namespace {
+
+std::string name_of(const filenode& node, bool upper = false) {
+    char text[filenode::name_text_limit + 1];
+    return node.name_text(text, upper);
+}
+
+std::string extension_of(const filenode& node, bool upper = false) {
+    char text[filenode::extension_limit + 1];
+    return node.extension_text(text, upper);
+}
+
+TEST(FilenodeTest, FieldsFollowOneAnotherWithoutGaps) {
+    EXPECT_EQ(offsetof(filenode, flags), 0u);
+    EXPECT_EQ(offsetof(filenode, extension), 2u);
+    EXPECT_EQ(offsetof(filenode, name), 6u);
+    const filenode node;
+    EXPECT_EQ(node.flags, 1);
+    EXPECT_STREQ(node.name, "");
+    EXPECT_STREQ(node.extension, "");
+    EXPECT_EQ(node.dot_count(), 0);
+}
+
+TEST(FilenodeTest, ParseSplitsNameAndExtensionInLowerCase) {
+    struct {
+        const char* text;
+        bool wild_extension;
+        const char* name;
+        const char* extension;
+        std::uint16_t flags;
+    } const cases[] = {
+        {"errors.lng", true, "errors", "lng", 0},
+        {"README.TXT", true, "readme", "txt", 0},
+        {"readme", true, "readme", "*", 0},
+        {"readme", false, "readme", "", 0},
+        {"readme.", true, "readme", "", 0},
+        {".txt", true, "*", "txt", 0},
+        {"*.txt", true, "*", "txt", 0},
+        {"abcdefgh.ijk", true, "abcdefgh", "ijk", 0},
+        {"My File.a b", true, "my file", "a b", 0},
+        {"\x1C"
+         "Abc.D",
+         true, "abc", "d", filenode::wild_flag},
+        {"\x1C", true, "*", "*", filenode::wild_flag},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const filenode node = filenode::parse(c.text, c.wild_extension);
+        EXPECT_STREQ(node.name, c.name);
+        EXPECT_STREQ(node.extension, c.extension);
+        EXPECT_EQ(node.flags, c.flags);
+    }
+}
+
+TEST(FilenodeTest, FullStopsAloneMakeADotNode) {
+    struct {
+        const char* text;
+        std::int16_t dots;
+    } const cases[] = {{"", 0}, {".", 1}, {"..", 2}, {"...........", 11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const filenode node = filenode::parse(c.text, true);
+        EXPECT_EQ(node.flags, filenode::dots_flag);
+        EXPECT_EQ(node.dot_count(), c.dots);
+        EXPECT_EQ(name_of(node), std::string(static_cast<std::size_t>(c.dots), '.'));
+        EXPECT_EQ(extension_of(node), "");
+        EXPECT_FALSE(node.has_wildcards());
+    }
+}
+
+TEST(FilenodeTest, ParseRefusesBadCharactersAndLongFieldsAtTheirPosition) {
+    struct {
+        const char* text;
+        std::int16_t code;
+        std::int16_t position;
+    } const cases[] = {
+        {"a.b.c", 5, 3},
+        {"abcdefghi.txt", 13, 8},
+        {"x.html", 13, 5},
+        {"a:b", 5, 1},
+        {"a\\b", 5, 1},
+        {"a/b", 5, 1},
+        {"a.b:", 5, 3},
+        {"a./", 5, 2},
+        {".a.", 5, 2},
+        {"\x1C.a.", 5, 3},
+        {"\x1C"
+         "abcdefghi",
+         13, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            filenode::parse(c.text, true);
+            ADD_FAILURE() << "no filenode_error";
+        } catch (const filenode_error& e) {
+            EXPECT_EQ(e.code, c.code);
+            EXPECT_EQ(e.position, c.position);
+        }
+    }
+}
+
+TEST(FilenodeTest, TextsComeInLowerOrUpperCase) {
+    const filenode node = filenode::parse("Read.Me", true);
+    EXPECT_EQ(name_of(node), "read.me");
+    EXPECT_EQ(name_of(node, true), "READ.ME");
+    EXPECT_EQ(extension_of(node), "me");
+    EXPECT_EQ(extension_of(node, true), "ME");
+    EXPECT_EQ(name_of(filenode::parse("readme.", true)), "readme");
+    EXPECT_EQ(name_of(filenode::parse("readme", true)), "readme.*");
+}
+
+TEST(FilenodeTest, WildcardsAreTheMarkOrAnAsteriskOrQuestionMark) {
+    struct {
+        const char* text;
+        bool wild;
+    } const cases[] = {
+        {"a.txt", false},
+        {"*.txt", true},
+        {"a?.txt", true},
+        {"a.t?t", true},
+        {"a", true},
+        {"a.", false},
+        {"..", false},
+        {"\x1C"
+         "a.txt",
+         true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(filenode::parse(c.text, true).has_wildcards(), c.wild) << c.text;
+    }
+}
+
+TEST(FilenodeTest, DotsTextRefusesNodesWithANameAndTooManyDots) {
+    char text[16];
+    try {
+        filenode::parse("a.txt", true).dots_text(text, 12);
+        ADD_FAILURE() << "no message_error";
+    } catch (const message_error& e) {
+        EXPECT_STREQ(e.text(), "Not a dot node");
+        EXPECT_STREQ(e.file, "file\\filenode");
+        EXPECT_EQ(e.line, 25);
+    }
+    filenode twelve;
+    twelve.make_dots(12);
+    EXPECT_STREQ(twelve.dots_text(text, 13), "............");
+    try {
+        name_of(twelve);
+        ADD_FAILURE() << "no range_error";
+    } catch (const range_error& e) {
+        EXPECT_EQ(e.index, 12);
+        EXPECT_STREQ(e.file, "file\\filenode");
+        EXPECT_EQ(e.line, 26);
+    }
+}
+
+TEST(FilenodeTest, MakeDotsRefusesANegativeCount) {
+    filenode node;
+    try {
+        node.make_dots(-1);
+        ADD_FAILURE() << "no range_error";
+    } catch (const range_error& e) {
+        EXPECT_EQ(e.index, -1);
+        EXPECT_STREQ(e.file, "file\\filenode");
+        EXPECT_EQ(e.line, 73);
+    }
+    EXPECT_EQ(node.flags, filenode::empty_flag);
+    node.make_dots(0);
+    EXPECT_EQ(node.flags, filenode::dots_flag);
+}
+
+TEST(FilenodeTest, SetExtensionReplacesWithinThreeCharacters) {
+    filenode node;
+    node.set_extension("");
+    EXPECT_TRUE(node.is_empty());
+    node.set_extension("DOC");
+    EXPECT_STREQ(node.extension, "doc");
+    EXPECT_FALSE(node.is_empty());
+    try {
+        node.set_extension("html");
+        ADD_FAILURE() << "no string-limit error";
+    } catch (const message_error& e) {
+        EXPECT_STREQ(e.message, "@$strlimit");
+        EXPECT_STREQ(e.file, "except");
+        EXPECT_EQ(e.line, 166);
+    }
+    EXPECT_STREQ(node.extension, "doc");
+}
+
+} // namespace
+} // namespace zo

@@ -32,7 +32,9 @@ bool unknown_error_looked_up = false;
 
 error_text_buffer_t error_text_buffer;
 
-bool error_text_buffer_t::in_fallback() const { return block == fallback_block; }
+bool error_text_buffer_t::in_fallback() const {
+    return block == fallback_block;
+}
 
 void error_text_buffer_t::reserve(std::int32_t n) {
     if (n <= capacity && n + shrink_margin >= capacity) {

@@ -37,11 +37,13 @@ class error_text_buffer_t {
     std::int16_t capacity = 0;
 
     // Makes room for a text of at most n - 1 characters; n is computed by the caller as an upper
-    // bound (see each `text`). Grows to every larger need; shrinks when more than 100 bytes too big.
+    // bound (see each `text`). Grows to every larger need; shrinks when more than 100 bytes too
+    // big.
     void reserve(std::int32_t n);
     // Ends the program through `fatal_abort` when a formatted text of len characters did not fit.
     void check_length(std::int32_t len) const;
-    // reserve, format with printf conversions (at most capacity bytes), check_length; answers block.
+    // reserve, format with printf conversions (at most capacity bytes), check_length; answers
+    // block.
     [[gnu::format(printf, 3, 4)]] const char* format(std::int32_t n, const char* fmt, ...);
     // As `format`, for a format text from a message table whose conversions were checked against
     // the argument list this call passes.

@@ -20,8 +20,8 @@ constexpr std::int16_t line_error_check = 173;  // a caller's condition did not 
 constexpr const char* string_limit_key = "@$strlimit";
 
 // Room for the numbers of a format, beyond the format's own length.
-constexpr std::int32_t room_for_index = 6;  // a 16-bit index: "-32768"
-constexpr std::int32_t room_for_size = 10;  // a 32-bit byte count
+constexpr std::int32_t room_for_index = 6; // a 16-bit index: "-32768"
+constexpr std::int32_t room_for_size = 10; // a 32-bit byte count
 constexpr std::int32_t room_for_position = 10;
 constexpr std::int32_t largest_text = 0x7FFF; // the shared buffer's capacity is a 16-bit count
 
@@ -41,8 +41,8 @@ message_table<15> parse_error_codes("parse_error codes", message_kind::texts,
                                     {"Unknown Error.", "Internal error: RunAway.", "User escapted",
                                      "'.'not allowed", "Out of range", "Empty subfield",
                                      "Bad character", "Unexpected exception", "No closing quote",
-                                     "No closing delimiter", "Identifier expected", "Value expected",
-                                     "EOL expected", "String can't end in a '\\'",
+                                     "No closing delimiter", "Identifier expected",
+                                     "Value expected", "EOL expected", "String can't end in a '\\'",
                                      "identifier too long"});
 // Formats without and with an input line, and the text shown when there is no subject.
 message_table<3> parse_error_text("parse_error text", message_kind::formats,
@@ -53,12 +53,14 @@ message_table<3> parse_error_text("parse_error text", message_kind::formats,
 message_table<13> lng_parser_codes("lng_parser codes", message_kind::texts,
                                    {"NoLangDef", "ExtraLangDef", "DupLang", "NoComma", "NoStrings",
                                     "LangNotListed", "LangNotDeclared", "OpenBracketExpected",
-                                    "SpaceNotAllowed", "LangNotMatched", "NoColon",
-                                    "DigitOrString", "NoString"});
+                                    "SpaceNotAllowed", "LangNotMatched", "NoColon", "DigitOrString",
+                                    "NoString"});
 constexpr std::int16_t first_lng_parser_code = 14;
 constexpr std::int16_t last_lng_parser_code = 26;
 
-std::int32_t length(const char* text) { return static_cast<std::int32_t>(std::strlen(text)); }
+std::int32_t length(const char* text) {
+    return static_cast<std::int32_t>(std::strlen(text));
+}
 
 } // namespace
 
@@ -111,7 +113,9 @@ parse_error::parse_error(const parse_error& other)
     : error(other), code(other.code), subject(str_duplicate(other.subject)),
       input_line(other.input_line), column(other.column) {}
 
-parse_error::~parse_error() { free(subject); }
+parse_error::~parse_error() {
+    free(subject);
+}
 
 void parse_error::fill(char* subject_copy, std::int16_t line_of_input, std::int16_t at_column,
                        std::int16_t parse_code) {

@@ -18,8 +18,8 @@ struct raise_site {
     std::int16_t line;
 };
 constexpr const char* module_name = "file\\primio";
-constexpr raise_site bad_name{9, 110};         // too long for DOS, or not one file without wildcards
-constexpr raise_site open_refused{2, 119};     // DOS refused the open (missing file, no handle)
+constexpr raise_site bad_name{9, 110};     // too long for DOS, or not one file without wildcards
+constexpr raise_site open_refused{2, 119}; // DOS refused the open (missing file, no handle)
 constexpr raise_site close_bad_handle{8, 151}; // close of a handle not open through this module
 constexpr raise_site close_refused{7, 158};    // DOS refused the close, or the user gave up
 constexpr raise_site seek_bad_handle{8, 168};  // seek on a handle not open through this module

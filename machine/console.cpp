@@ -41,7 +41,9 @@ void deliver(const char* data, std::size_t length) noexcept {
     }
 }
 
-void flush_at_exit() { console_flush(); }
+void flush_at_exit() {
+    console_flush();
+}
 
 // The run time takes its stream buffer at the first output, from the program's heap.
 void take_buffer() {
@@ -57,7 +59,9 @@ void take_buffer() {
 
 } // namespace
 
-void set_console_allocator(buffer_allocator allocate) noexcept { out.allocate = allocate; }
+void set_console_allocator(buffer_allocator allocate) noexcept {
+    out.allocate = allocate;
+}
 
 void console_write(const char* data, std::size_t length) {
     take_buffer();
@@ -109,7 +113,9 @@ void console_puts(const char* text) {
     console_putchar('\n');
 }
 
-void console_putchar(char c) { console_write(&c, 1); }
+void console_putchar(char c) {
+    console_write(&c, 1);
+}
 
 void console_flush() noexcept {
     if (out.used > 0) {

@@ -14,7 +14,8 @@ dos_memory::dos_memory(std::span<std::byte> arena, std::uint16_t first_mcb, std:
                        std::uint16_t owner)
     : arena_(arena), first_(first_mcb), owner_(owner) {
     const auto end = static_cast<std::uint16_t>(arena.size() / 16);
-    write_chain_block(first_mcb, 'M', dos_owner, static_cast<std::uint16_t>(free_at - first_mcb - 1));
+    write_chain_block(first_mcb, 'M', dos_owner,
+                      static_cast<std::uint16_t>(free_at - first_mcb - 1));
     write_chain_block(free_at, 'Z', 0, static_cast<std::uint16_t>(end - free_at - 1));
 }
 
@@ -68,7 +69,8 @@ dos_allocation dos_memory::allocate(std::uint16_t paragraphs) {
             if (m.size >= paragraphs) {
                 if (m.size > paragraphs) {
                     const auto rest = static_cast<std::uint16_t>(segment + paragraphs + 1);
-                    write(rest, mcb{m.kind, 0, static_cast<std::uint16_t>(m.size - paragraphs - 1)});
+                    write(rest,
+                          mcb{m.kind, 0, static_cast<std::uint16_t>(m.size - paragraphs - 1)});
                     m.kind = 'M';
                 }
                 write(segment, mcb{m.kind, owner_, paragraphs});

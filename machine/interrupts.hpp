@@ -31,8 +31,8 @@ struct interrupt_vector {
 inline constexpr std::uint8_t int_ctrl_break = 0x1B;
 inline constexpr std::uint8_t int_critical_error = 0x24;
 
-interrupt_vector get_interrupt_vector(std::uint8_t number);                 // DOS 35h
-void set_interrupt_vector(std::uint8_t number, interrupt_vector vector);    // DOS 25h
+interrupt_vector get_interrupt_vector(std::uint8_t number);              // DOS 35h
+void set_interrupt_vector(std::uint8_t number, interrupt_vector vector); // DOS 25h
 
 // Enters the routine of a vector as the interrupt would; answers the frame it left.
 interrupt_frame raise_interrupt(std::uint8_t number, interrupt_frame frame);

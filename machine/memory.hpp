@@ -35,7 +35,9 @@ inline std::uint32_t linear_address(const void* p) noexcept {
                                       reinterpret_cast<std::uintptr_t>(real_mode_memory));
 }
 
-inline std::byte* far_pointer_of(std::uint32_t a) noexcept { return real_mode_memory + a; }
+inline std::byte* far_pointer_of(std::uint32_t a) noexcept {
+    return real_mode_memory + a;
+}
 
 // A far pointer as the PC stores it in memory: 4 bytes, no alignment requirement.
 template <class T> class far_ptr {

@@ -11,7 +11,9 @@ namespace zo {
 extern std::atomic<std::uint16_t> break_flag;
 static_assert(std::atomic<std::uint16_t>::is_always_lock_free);
 
-inline std::uint16_t take_break_flag() noexcept { return break_flag.exchange(0); }
+inline std::uint16_t take_break_flag() noexcept {
+    return break_flag.exchange(0);
+}
 
 // break_hook: constructing it points interrupt 1Bh at the handler that sets `break_flag`,
 // destroying it puts the earlier vector back. The earlier vector lives in one static slot, so only

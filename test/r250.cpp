@@ -45,8 +45,8 @@ void r250_init() {
 
 std::uint16_t r250_next() {
     const std::uint16_t i = r250.index;
-    const std::uint16_t j =
-        i < state_size - partner_distance ? i + partner_distance : i - (state_size - partner_distance);
+    const std::uint16_t j = i < state_size - partner_distance ? i + partner_distance
+                                                              : i - (state_size - partner_distance);
     const std::uint16_t result = r250.words[i] ^= r250.words[j];
     r250.index = i == state_size - 1 ? 0 : i + 1;
     return result;

@@ -1,6 +1,7 @@
 #include "test/stress.hpp"
 
 #include "machine/console.hpp"
+#include "otherlib/lngfile.hpp"
 #include "test/break_hook.hpp"
 #include "test/r250.hpp"
 #include "zoheap/global.hpp"
@@ -80,6 +81,7 @@ int run_stress_test() {
     r250_init();
     try {
         break_hook hook;
+        load_error_texts();
         global_heap.dump();
         fill_test_blocks();
         stress_loop(global_heap);

@@ -40,7 +40,9 @@ TEST(ErrorTextBufferTest, ReserveGrowsToEveryLargerNeedAndShrinksPastAHundred) {
         {1, 100, true},    // within 100 of the capacity
     };
     // A new block has a new allocation serial even where it reuses the old address.
-    const auto serial = [] { return global_heap.nodes[global_heap.node_of(error_text_buffer.block)].serial; };
+    const auto serial = [] {
+        return global_heap.nodes[global_heap.node_of(error_text_buffer.block)].serial;
+    };
     for (const auto& s : steps) {
         const std::uint16_t before = serial();
         error_text_buffer.reserve(s.need);
@@ -68,14 +70,18 @@ TEST(ErrorTextBufferTest, TheBufferBlockComesFromTheGlobalHeap) {
 using ErrorTextBufferDeathTest = ::testing::Test;
 
 // The fatal abort line goes to standard output; death tests read standard error.
-void with_stdout_on_stderr() { ::dup2(2, 1); }
+void with_stdout_on_stderr() {
+    ::dup2(2, 1);
+}
 
 TEST(ErrorTextBufferDeathTest, ATextThatFillsTheBufferExactlyIsAFatalAbort) {
-    EXPECT_DEATH((with_stdout_on_stderr(), sized_error(10, "0123456789").text()), "\nfatal error! \\[except\\(61\\)\\]\n");
+    EXPECT_DEATH((with_stdout_on_stderr(), sized_error(10, "0123456789").text()),
+                 "\nfatal error! \\[except\\(61\\)\\]\n");
 }
 
 TEST(ErrorTextBufferDeathTest, FatalAbortPrintsTheDefaultFormat) {
-    EXPECT_DEATH((with_stdout_on_stderr(), fatal_abort("zoheap\\zoheap", 185)), "fatal error! \\[zoheap.zoheap\\(185\\)\\]");
+    EXPECT_DEATH((with_stdout_on_stderr(), fatal_abort("zoheap\\zoheap", 185)),
+                 "fatal error! \\[zoheap.zoheap\\(185\\)\\]");
 }
 
 TEST(ErrorTextBufferTest, ATextOfOneLessThanTheCapacityFits) {

@@ -7,7 +7,9 @@ namespace {
 
 using testing::failure_of;
 
-const zoheap_node& node_of(const void* p) { return global_heap.nodes[global_heap.node_of(p)]; }
+const zoheap_node& node_of(const void* p) {
+    return global_heap.nodes[global_heap.node_of(p)];
+}
 
 TEST(GlobalHeapTest, IsBuiltOverTheLargestFreeDosBlock) {
     EXPECT_EQ(global_heap.region_start, 0x2A4C0u);

@@ -61,7 +61,8 @@ class test_source {
             last = e;
         }
         store_.sets.insert(1, -1);
-        store_.sets[static_cast<std::int16_t>(store_.sets.count - 1)] = message_set{copy(s.name), first};
+        store_.sets[static_cast<std::int16_t>(store_.sets.count - 1)] =
+            message_set{copy(s.name), first};
     }
 
     message_store* previous_;

@@ -12,7 +12,9 @@ namespace {
 using testing::failure_of;
 using testing::private_heap;
 
-std::uint32_t block_size_of(const zoheap& h, const void* p) { return h.nodes[h.node_of(p)].size; }
+std::uint32_t block_size_of(const zoheap& h, const void* p) {
+    return h.nodes[h.node_of(p)].size;
+}
 
 TEST(ZoheapTest, InitLeavesOneFreeBlockAndAnAscendingSpareList) {
     private_heap p(1024, 6);
@@ -196,7 +198,8 @@ TEST(ZoheapTest, HeaderNamingASpareNodeIsBadPtr1) {
     void* a = p.heap.allocate(10);
     void* b = p.heap.allocate(10);
     const std::int16_t kb = p.heap.node_of(b);
-    p.heap.release(b); // b merges with the free remainder; b's node survives, the remainder's retires
+    p.heap.release(
+        b); // b merges with the free remainder; b's node survives, the remainder's retires
     const std::int16_t retired = p.heap.spare_head;
     ASSERT_NE(retired, kb);
     // Forge a header at a retired node's old start.
@@ -360,7 +363,11 @@ TEST(ZoheapPropertyTest, CheckHeapNamesEachBrokenInvariant) {
         {"overwritten size", [](zoheap& h) { h.nodes[2].size = 3; }},
         {"broken link", [](zoheap& h) { h.nodes[1].next = 1; }},
         {"lost spare", [](zoheap& h) { h.nodes[h.spare_head].next = h.spare_head; }},
-        {"unmerged free neighbours", [](zoheap& h) { h.nodes[1].serial = 0; h.nodes[2].serial = 0; }},
+        {"unmerged free neighbours",
+         [](zoheap& h) {
+             h.nodes[1].serial = 0;
+             h.nodes[2].serial = 0;
+         }},
         {"wrong count", [](zoheap& h) { ++h.block_count; }},
     };
     for (const auto& c : cases) {

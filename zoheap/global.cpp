@@ -26,7 +26,9 @@ std::uint32_t checked_request(std::size_t n) {
     return static_cast<std::uint32_t>(n);
 }
 
-void* console_buffer_allocation(std::size_t n) { return malloc(n); }
+void* console_buffer_allocation(std::size_t n) {
+    return malloc(n);
+}
 
 // Start-up: hands all the DOS memory that is left to the global heap. Runs before every other
 // dynamic initialiser of the library and the program, and before the console's first output.
@@ -76,9 +78,13 @@ void free(void* p) noexcept {
     free_running = 0;
 }
 
-void* allocate_plain(std::size_t n) { return global_heap.allocate(checked_request(n)); }
+void* allocate_plain(std::size_t n) {
+    return global_heap.allocate(checked_request(n));
+}
 
-void release_plain(void* p) { global_heap.release(p); }
+void release_plain(void* p) {
+    global_heap.release(p);
+}
 
 void* allocate_commented(std::size_t n, const char* comment) {
     void* p = global_heap.allocate(checked_request(n));
@@ -88,6 +94,10 @@ void* allocate_commented(std::size_t n, const char* comment) {
 
 } // namespace zo
 
-void* operator new(std::size_t n, const char* comment) { return zo::allocate_commented(n, comment); }
+void* operator new(std::size_t n, const char* comment) {
+    return zo::allocate_commented(n, comment);
+}
 
-void operator delete(void* p, const char*) noexcept { zo::free(p); }
+void operator delete(void* p, const char*) noexcept {
+    zo::free(p);
+}

@@ -2,9 +2,9 @@
 //
 // `malloc` (with the comment "old-style malloc()"), `free`, the plain object allocation and release
 // that stand for the global operators, and the allocation that attaches a use comment. Requests are
-// 16-bit byte counts on the PC: a request above 65535 bytes raises memory_error instead of being cut
-// to 16 bits. Allocation never answers null: it raises memory_error, or memory_failure EmptyList
-// when the node table is full. Only `free` swallows errors.
+// 16-bit byte counts on the PC: a request above 65535 bytes raises memory_error instead of being
+// cut to 16 bits. Allocation never answers null: it raises memory_error, or memory_failure
+// EmptyList when the node table is full. Only `free` swallows errors.
 #pragma once
 
 #include "zoheap/zoheap.hpp"
@@ -19,8 +19,8 @@ extern zoheap global_heap;
 
 void* malloc(std::size_t n);
 void free(void* p) noexcept;
-void* allocate_plain(std::size_t n);                       // the global operator new(n)
-void release_plain(void* p);                               // the global operator delete(p)
+void* allocate_plain(std::size_t n);                          // the global operator new(n)
+void release_plain(void* p);                                  // the global operator delete(p)
 void* allocate_commented(std::size_t n, const char* comment); // operator new(n, comment)
 
 // Creates an object in a commented block, and destroys one made by it or by allocate_plain.

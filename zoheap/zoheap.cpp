@@ -12,12 +12,13 @@ namespace {
 constexpr const char* module_name = "zoheap\\zoheap";
 
 // Raise sites of the heap, with the lines the user sees.
-constexpr std::int16_t line_no_fit = 100;        // memory_error: no free block of the rounded size
-constexpr std::int16_t line_empty_list = 122;    // EmptyList: a split needs a node, none is spare
-constexpr std::int16_t line_release_bad1 = 185;  // BadPtr1 on release: foreign, middle or stale pointer
-constexpr std::int16_t line_release_bad2 = 186;  // BadPtr2 on release: the block is already free
-constexpr std::int16_t line_comment_bad1 = 222;  // BadPtr1 on set_comment
-constexpr std::int16_t line_comment_bad2 = 223;  // BadPtr2 on set_comment
+constexpr std::int16_t line_no_fit = 100;     // memory_error: no free block of the rounded size
+constexpr std::int16_t line_empty_list = 122; // EmptyList: a split needs a node, none is spare
+constexpr std::int16_t line_release_bad1 =
+    185; // BadPtr1 on release: foreign, middle or stale pointer
+constexpr std::int16_t line_release_bad2 = 186; // BadPtr2 on release: the block is already free
+constexpr std::int16_t line_comment_bad1 = 222; // BadPtr1 on set_comment
+constexpr std::int16_t line_comment_bad2 = 223; // BadPtr2 on set_comment
 
 constexpr std::uint32_t header_size = 2;
 constexpr std::uint32_t largest_request = 0xFFFFFFFCu; // above it the rounded size wraps
@@ -60,8 +61,8 @@ bool zoheap::init(zoheap_node* table, std::uint16_t capacity, void* base, std::u
     region_end = region_start + size;
     split_slack = 4;
     for (std::uint16_t k = 1; k < capacity; ++k) {
-        nodes[k] = zoheap_node{0, 0, nullptr, 0,
-                               static_cast<std::int16_t>(k + 1 < capacity ? k + 1 : -1), -1};
+        nodes[k] = zoheap_node{
+            0, 0, nullptr, 0, static_cast<std::int16_t>(k + 1 < capacity ? k + 1 : -1), -1};
     }
     spare_head = 1;
     block_count = 1;
@@ -130,8 +131,8 @@ std::int16_t zoheap::split(std::int16_t k, std::uint32_t b) {
 // region or past it gives an offset that fails the one bounds test.
 std::int16_t zoheap::validate(const void* p, std::int16_t bad_index_line,
                               std::int16_t free_block_line) const {
-    const std::uintptr_t region = reinterpret_cast<std::uintptr_t>(machine::far_pointer_of(0)) +
-                                  region_start + header_size;
+    const std::uintptr_t region =
+        reinterpret_cast<std::uintptr_t>(machine::far_pointer_of(0)) + region_start + header_size;
     const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) - region;
     if (offset % 2 != 0 || offset > std::uintptr_t{region_end - region_start} - header_size) {
         raise_memory_failure(BadPtr1, bad_index_line);

@@ -1,0 +1,82 @@
+#include "otherlib/lngfile.hpp"
+
+#include "except/messages.hpp"
+#include "file/filename.hpp"
+#include "file/pool.hpp"
+#include "file/readfile.hpp"
+#include "otherlib/parser.hpp"
+#include "zoheap/global.hpp"
+
+#include <utility>
+
+namespace zo {
+
+namespace {
+
+constexpr const char* pool_comment = "language file";
+constexpr std::uint16_t path_limit = 85; // characters of the path text besides its NUL
+constexpr const char* error_file_name = "errors.lng";
+constexpr const char* error_language = "English";
+
+} // namespace
+
+// Everything the load made is released when it fails: the file's text and the pool with its
+// blocks here, the set table by the base's destruction.
+lng_file::lng_file(const filename_t& name, const char* language) {
+    char* text = nullptr;
+    try {
+        load(name, language, text);
+        release_plain(std::exchange(text, nullptr));
+    } catch (...) {
+        zo::free(text);
+        discard_pool();
+        throw;
+    }
+}
+
+// 1. The file name as a path text.
+// 2. The pool, commented "language file", for blocks commented the same.
+// 3. The whole file, as one NUL-terminated text.
+// 4. The parse, which appends the kept sets to `sets`.
+void lng_file::load(const filename_t& name, const char* language, char*& text) {
+    char path[path_limit + 1];
+    name.path_text(-1, path, path_limit, false);
+    pool = create_commented<memory_pool>(pool_comment, pool_block_size);
+    pool->block_comment = pool_comment;
+    filename_t file_name(path);
+    std::uint16_t length = 0;
+    readfile(file_name, &text, &length);
+    lng_parser parser(*this, *pool, text);
+    parser.parse(language);
+}
+
+lng_file::~lng_file() {
+    discard_pool();
+}
+
+// Its blocks go with it unless the pool was made permanent.
+void lng_file::discard_pool() noexcept {
+    if (pool != nullptr) {
+        pool->~memory_pool();
+        zo::free(pool);
+        pool = nullptr;
+    }
+}
+
+installed_lng_file::installed_lng_file(message_store** target_slot, const filename_t& name,
+                                       const char* language)
+    : lng_file(name, language), slot(target_slot) {
+    *slot = this;
+    pool->keep = 1;
+}
+
+installed_lng_file::~installed_lng_file() {
+    *slot = nullptr;
+}
+
+void load_error_texts() {
+    const filename_t name(error_file_name);
+    static installed_lng_file error_texts(&message_source, name, error_language);
+}
+
+} // namespace zo

@@ -1,0 +1,53 @@
+// lng_file: a language file loaded for one language, answering lookups of its message sets; and
+// the installed variant that the program makes its message source.
+#pragma once
+
+#include "except/message_store.hpp"
+
+namespace zo {
+
+class filename_t;
+class memory_pool;
+
+// lng_file: fields in this order.
+// - `sets` (of the message_store base): the file's sets in file order, each with the entries of
+//   the best language line for the selected language. The table block is a plain heap block.
+// - `pool`: every set name, entry and text of the file, in 1024-byte blocks commented
+//   "language file" (the pool object too); owned; null only while the constructor runs.
+// A constructed object never changes. A constructor that fails leaves nothing allocated.
+class lng_file : public message_store {
+  public:
+    static constexpr std::uint16_t pool_block_size = 1024;
+
+    memory_pool* pool = nullptr;
+
+    // Reads and parses the file for `language`, compared exactly with the file's language names.
+    // Raises the file_error of the file layer, lng_parser_error for a broken file (also for a
+    // Ctrl-Break while it is parsed), and memory_error or range_error unchanged.
+    lng_file(const filename_t& name, const char* language);
+    ~lng_file();
+    lng_file(const lng_file&) = delete;
+    lng_file& operator=(const lng_file&) = delete;
+
+  private:
+    void load(const filename_t& name, const char* language, char*& text);
+    void discard_pool() noexcept;
+};
+
+// installed_lng_file: an lng_file that, once loaded, stores its own address into the pointer that
+// `slot` designates and makes its pool permanent, so that texts taken from it stay valid until
+// the program ends. Destroying it stores null there (it does not restore an earlier value).
+class installed_lng_file : public lng_file {
+  public:
+    message_store** slot;
+
+    installed_lng_file(message_store** target_slot, const filename_t& name, const char* language);
+    ~installed_lng_file();
+};
+
+// Loads "errors.lng" from the current directory for "English" and installs it as the message
+// source, on the first call of the run. Errors go to the caller; every table then keeps its
+// built-in texts.
+void load_error_texts();
+
+} // namespace zo

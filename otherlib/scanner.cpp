@@ -1,0 +1,187 @@
+#include "otherlib/scanner.hpp"
+
+#include "test/break_hook.hpp"
+#include "zoheap/global.hpp"
+
+#include <cstring>
+
+namespace zo {
+
+namespace {
+
+constexpr char left_guillemet = '\xAE'; // the guillemets of code page 437
+constexpr char right_guillemet = '\xAF';
+
+char escaped(char letter) {
+    switch (letter) {
+    case 'a':
+        return '\a';
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    case 'v':
+        return '\v';
+    default:
+        return letter;
+    }
+}
+
+// Characters of the result of a span that does not end in a backslash: a backslash and the
+// character after it count as one.
+std::uint32_t unescaped_count(const char* first, const char* end) {
+    std::uint32_t count = 0;
+    for (const char* p = first; p < end; p += *p == '\\' ? 2 : 1) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+char* text_scanner::alloc_text(std::uint32_t n) {
+    return static_cast<char*>(allocate_plain(n));
+}
+
+void text_scanner::raise(std::int8_t code) {
+    throw code;
+}
+
+void text_scanner::check_break() {
+    if (take_break_flag() != 0) {
+        raise(UserEscape);
+    }
+}
+
+void text_scanner::skip_line_ends() {
+    check_break();
+    while (is_line_end(*cursor)) {
+        ++cursor;
+    }
+}
+
+void text_scanner::skip_blanks() {
+    check_break();
+    while (is_blank(*cursor)) {
+        ++cursor;
+    }
+}
+
+bool text_scanner::at_line_end() const {
+    return *cursor == '\0' || is_line_end(*cursor);
+}
+
+bool text_scanner::is_ident_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$';
+}
+
+char text_scanner::closing_delimiter(char c) {
+    switch (c) {
+    case '(':
+        return ')';
+    case '<':
+        return '>';
+    case '[':
+        return ']';
+    case '{':
+        return '}';
+    case left_guillemet:
+        return right_guillemet;
+    default:
+        return c;
+    }
+}
+
+// 1. Refuse a span that ends in a backslash.
+// 2. Count the characters of the result.
+// 3. Ask alloc_text for them and the NUL.
+// 4. Copy the span as it stands when nothing is escaped, else translate its escapes.
+char* text_scanner::make_text(const char* first, const char* end) {
+    if (end > first && end[-1] == '\\') {
+        raise(EndsInBackslash);
+    }
+    const std::uint32_t count = unescaped_count(first, end);
+    char* text = alloc_text(count + 1);
+    if (count == static_cast<std::uint32_t>(end - first)) {
+        std::memcpy(text, first, count);
+    } else {
+        unescape(text, first, count);
+    }
+    text[count] = '\0';
+    return text;
+}
+
+void text_scanner::unescape(char* destination, const char* source, std::uint32_t n) {
+    for (; n > 0; --n) {
+        char c = *source++;
+        if (c == '\\') {
+            c = escaped(*source++);
+        }
+        *destination++ = c;
+    }
+}
+
+// 1. Step over the opening delimiter; the text starts after it.
+// 2. Find the closing delimiter on the same line.
+// 3. Step over it and the blanks after it.
+// 4. Make the text (the first closing delimiter ends it, escaped or not).
+char* text_scanner::read_delimited(bool skip) {
+    const char opening = *cursor++;
+    const char closing = closing_delimiter(opening);
+    const char* start = cursor;
+    check_break();
+    while (*cursor != closing) {
+        if (at_line_end()) {
+            raise(opening == closing ? NoClosingQuote : NoClosingDelimiter);
+        }
+        ++cursor;
+    }
+    const char* end = cursor++;
+    skip_blanks();
+    return skip ? nullptr : make_text(start, end);
+}
+
+char* text_scanner::read_identifier(bool skip) {
+    const char* start = cursor;
+    check_break();
+    while (is_ident_char(*cursor)) {
+        ++cursor;
+    }
+    if (cursor == start) {
+        raise(IdentifierExpected);
+    }
+    return skip ? nullptr : make_text(start, cursor);
+}
+
+char* text_scanner::read_rest_of_line(bool skip) {
+    skip_blanks();
+    const char* start = cursor;
+    while (!at_line_end()) {
+        ++cursor;
+    }
+    if (skip) {
+        return nullptr;
+    }
+    const char* end = cursor;
+    while (end > start && is_blank(end[-1])) {
+        --end;
+    }
+    return make_text(start, end);
+}
+
+char* text_scanner::skip_if_char(char c, bool skip) {
+    if (*cursor != c) {
+        return nullptr;
+    }
+    ++cursor;
+    return read_rest_of_line(skip);
+}
+
+} // namespace zo

@@ -1,0 +1,76 @@
+// text_scanner: a cursor over a NUL-terminated text that lies whole in memory, with the primitives
+// from which the language-file grammar is built. Bad input raises a bare one-byte code (not an
+// error object); the language-file parser turns every code into an lng_parser_error at one place.
+#pragma once
+
+#include <cstdint>
+
+namespace zo {
+
+// Parse codes that reading a language file raises, by the scanner, the grammar, or (2 and 3) the
+// value converter under the grammar's numbers; their names are those of the "parse_error codes"
+// table. Thrown as std::int8_t values by themselves.
+enum scan_code : std::int8_t {
+    RunAway = 0,             // a loop of the grammar ran past its budget of sets or lines
+    UserEscape = 1,          // Ctrl-Break was pressed while the text was read
+    PointNotAllowed = 2,     // a number holds a decimal point
+    OutOfRange = 3,          // a number exceeds 32767 (or its digits the converter)
+    UnexpectedException = 6, // something neither a code nor a library error was thrown
+    NoClosingQuote = 7,      // a quoted text runs into the line end
+    NoClosingDelimiter = 8,  // a text opened by ( < [ { or AEh runs into the line end
+    IdentifierExpected = 9,  // no identifier character where an identifier must stand
+    EolExpected = 11,        // more than a comment after a set name
+    EndsInBackslash = 12,    // a text to keep ends in a backslash, as one before its delimiter
+};
+
+// text_scanner: one field, `cursor`, the current character; every primitive reads the character
+// under it and only moves it forward. The scanner owns nothing: the text belongs to its caller,
+// every new text it answers to whoever receives it. New texts get their storage from the virtual
+// `alloc_text`, the one virtual operation; the scanner's own takes a plain heap block.
+// Blanks are space and tab, line ends CR and LF, identifier characters A-Z a-z 0-9 _ $.
+class text_scanner {
+  public:
+    const char* cursor;
+
+    explicit text_scanner(const char* text) : cursor(text) {}
+
+    // n bytes for a new text.
+    virtual char* alloc_text(std::uint32_t n);
+
+    [[noreturn]] static void raise(std::int8_t code);
+    // Takes the Ctrl-Break flag and clears it; raises UserEscape when it was set.
+    static void check_break();
+    void skip_line_ends();
+    void skip_blanks();
+    // The cursor is on a CR, an LF or the NUL.
+    bool at_line_end() const;
+    static bool is_ident_char(char c);
+    static char closing_delimiter(char c);
+
+    // A new text made of the span from first up to end (end excluded), escapes translated. Counts
+    // the result first, then asks alloc_text for exactly that many bytes and the NUL; a span
+    // without a backslash is copied as one block. A span whose last character is a backslash
+    // raises EndsInBackslash; an empty span looks at no character.
+    char* make_text(const char* first, const char* end);
+    // Produces n characters from source into destination: a backslash and the character after it
+    // give one byte, from the escape table for a b f n r t v, else that character itself.
+    static void unescape(char* destination, const char* source, std::uint32_t n);
+
+    // The primitives below create no text and answer null when `skip` is set; they validate and
+    // move the cursor the same way either way.
+    // The cursor is on an opening delimiter: the text up to its first closing delimiter on the same
+    // line, then the blanks after it are skipped.
+    char* read_delimited(bool skip);
+    // One or more identifier characters; the blanks after them are not skipped.
+    char* read_identifier(bool skip);
+    // From the first non-blank to the line end, trailing blanks dropped; the line end stays.
+    char* read_rest_of_line(bool skip);
+    // On c: steps over it and answers read_rest_of_line; otherwise null with the cursor unmoved.
+    char* skip_if_char(char c, bool skip);
+
+  protected:
+    static bool is_blank(char c) { return c == ' ' || c == '\t'; }
+    static bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+};
+
+} // namespace zo

@@ -1,0 +1,178 @@
+#include "otherlib/lngfile.hpp"
+
+#include "except/errors.hpp"
+#include "except/messages.hpp"
+#include "file/filename.hpp"
+#include "file/pool.hpp"
+#include "file_layer_fixture.hpp"
+#include "zoheap/global.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zo {
+namespace {
+
+const zoheap_node& node_of(const void* block) {
+    return global_heap.nodes[global_heap.node_of(block)];
+}
+
+// The heap blocks of a pool, newest first.
+std::vector<void*> blocks_of(const memory_pool& pool) {
+    std::vector<void*> blocks;
+    for (pool_block* b = pool.blocks; b != nullptr; b = b->older) {
+        blocks.push_back(b);
+    }
+    return blocks;
+}
+
+// Each test gives back every heap block it took (the file layer's names of closed files aside).
+// The shared error-text buffer, a lasting block taken at the first error text, exists before.
+class LngfileTest : public testing::file_layer_test {
+  protected:
+    void SetUp() override {
+        error_text_buffer.reserve(64);
+        file_layer_test::SetUp();
+    }
+};
+
+const std::string lookup_file = "#English, Deutsch\n"
+                                "#Deutsch\n"
+                                "[three]\n"
+                                "English: 'one', 1, *, 2, 'three', 3\n"
+                                "[twice]\n"
+                                "English: 'first'\n"
+                                "[twice]\n"
+                                "English: 'second'\n"
+                                "[german only]\n"
+                                "Deutsch: 'f\x81r'\n";
+
+TEST_F(LngfileTest, LookupsAnswerTheFirstSetOfANameUpToNEntries) {
+    put_on_drive("texts.lng", lookup_file);
+    const lng_file file(filename_t("texts.lng"), "English");
+    ASSERT_EQ(file.sets.count, 4);
+
+    const char* texts[20];
+    std::int16_t numbers[20];
+    for (auto& t : texts) {
+        t = "default";
+    }
+    EXPECT_EQ(file.fetch_messages("three", texts, numbers, 1), 1);
+    EXPECT_STREQ(texts[0], "one");
+    EXPECT_STREQ(texts[1], "default");
+    EXPECT_EQ(numbers[0], 1);
+
+    EXPECT_EQ(file.fetch_messages("three", texts, numbers, 20), 3);
+    EXPECT_EQ(texts[1], nullptr); // the asterisk: absent, but counted
+    EXPECT_STREQ(texts[2], "three");
+    EXPECT_EQ(numbers[2], 3);
+    for (int i = 3; i < 20; ++i) {
+        EXPECT_STREQ(texts[i], "default");
+    }
+
+    EXPECT_EQ(file.fetch_messages("twice", texts, nullptr, 20), 1);
+    EXPECT_STREQ(texts[0], "first");
+    EXPECT_EQ(file.fetch_messages("german only", texts, nullptr, 1), 1);
+    EXPECT_STREQ(texts[0], "f\x81r");
+    texts[0] = "default";
+    EXPECT_EQ(file.fetch_messages("Three", texts, nullptr, 20), 0);
+    EXPECT_EQ(file.fetch_messages("thre", texts, nullptr, 20), 0);
+    EXPECT_STREQ(texts[0], "default");
+}
+
+TEST_F(LngfileTest, ThePoolAndItsBlocksAreCommentedLanguageFile) {
+    std::string many = "#English\n";
+    for (int i = 0; i < 40; ++i) {
+        many +=
+            "[set " + std::to_string(i) + "]\nEnglish: 'a text of some length', 'and one more'\n";
+    }
+    put_on_drive("many.lng", many);
+    const lng_file file(filename_t("many.lng"), "English");
+    EXPECT_STREQ(node_of(file.pool).comment, "language file");
+    const std::vector<void*> blocks = blocks_of(*file.pool);
+    EXPECT_GT(blocks.size(), 1u);
+    for (void* b : blocks) {
+        EXPECT_STREQ(node_of(b).comment, "language file");
+    }
+    EXPECT_EQ(node_of(file.sets.data).comment, nullptr);
+    EXPECT_EQ(file.pool->block_size, 1024);
+    EXPECT_EQ(file.pool->keep, 0);
+}
+
+TEST_F(LngfileTest, AFailedLoadLeavesNothingBehind) {
+    std::string broken_late = "#English\n";
+    for (int i = 0; i < 30; ++i) {
+        broken_late += "[set " + std::to_string(i) + "]\nEnglish: 'a text of some length'\n";
+    }
+    put_on_drive("late.lng", broken_late + "[last]\nEnglish: 'no end\n");
+    put_on_drive("early.lng", "#English German\n");
+    try {
+        const lng_file file(filename_t("late.lng"), "English");
+        ADD_FAILURE() << "loaded";
+    } catch (const lng_parser_error& e) {
+        EXPECT_EQ(e.code, 7);
+        EXPECT_EQ(e.input_line + 1, 63);
+        EXPECT_STREQ(e.subject, "English: 'no end");
+    }
+    EXPECT_THROW(lng_file(filename_t("early.lng"), "English"), lng_parser_error);
+    EXPECT_THROW(lng_file(filename_t("late.lng"), "Deutsch"), lng_parser_error);
+    try {
+        const lng_file file(filename_t("missing.lng"), "English");
+        ADD_FAILURE() << "loaded";
+    } catch (const file_error& e) {
+        EXPECT_EQ(e.code, 2);
+    }
+}
+
+TEST_F(LngfileTest, AnInstalledFileSetsItsSlotAndKeepsItsTextsAfterItsEnd) {
+    put_on_drive("texts.lng", lookup_file);
+    message_store* slot = nullptr;
+    const char* text = nullptr;
+    std::vector<void*> kept;
+    {
+        const installed_lng_file file(&slot, filename_t("texts.lng"), "English");
+        EXPECT_EQ(slot, &file);
+        EXPECT_EQ(file.slot, &slot);
+        EXPECT_EQ(file.pool->keep, 1);
+        file.fetch_messages("three", &text, nullptr, 1);
+        kept = blocks_of(*file.pool);
+    }
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_STREQ(text, "one");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_STREQ(node_of(kept[0]).comment, "language file");
+    global_heap.release(kept[0]);
+}
+
+TEST_F(LngfileTest, AFailedInstallationLeavesItsSlotAlone) {
+    put_on_drive("texts.lng", lookup_file);
+    message_store before;
+    message_store* slot = &before;
+    EXPECT_THROW(installed_lng_file(&slot, filename_t("texts.lng"), "Latin"), lng_parser_error);
+    EXPECT_EQ(slot, &before);
+}
+
+TEST_F(LngfileTest, AFormatWithOtherConversionsLeavesTheDefaultInUse) {
+    put_on_drive("formats.lng", "#English\n"
+                                "[memory_failure]\n"
+                                "English: 'failure %d in %s'\n");
+    std::vector<void*> kept;
+    {
+        const installed_lng_file file(&message_source, filename_t("formats.lng"), "English");
+        kept = blocks_of(*file.pool);
+        message_table<1> format("memory_failure", message_kind::formats, {"memory failure: %s"});
+        EXPECT_TRUE(format.localize());
+        EXPECT_STREQ(format[0], "memory failure: %s");
+        EXPECT_STREQ(memory_failure(EmptyList, "zoheap\\zoheap", 122).text(),
+                     "memory failure: EmptyList");
+    }
+    EXPECT_EQ(message_source, nullptr);
+    for (void* b : kept) {
+        global_heap.release(b);
+    }
+}
+
+} // namespace
+} // namespace zo

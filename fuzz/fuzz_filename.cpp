@@ -3,6 +3,7 @@
 // components, the wild mark included.
 #include "except/errors.hpp"
 #include "file/filename.hpp"
+#include "fuzz/fuzz_support.hpp"
 #include "zoheap/global.hpp"
 
 #include <cstdint>
@@ -12,11 +13,8 @@
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using zo::fuzz::blocks_in_use;
+using zo::fuzz::require;
 
 // A file name written with a final full stop has an empty extension, and its text carries no
 // full stop (a DOS name without extension), which parses back as "any extension": the one
@@ -68,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::int16_t is_directory = data[0] & 1;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    const std::uint16_t blocks = zo::global_heap.block_count;
+    const std::uint32_t blocks = blocks_in_use();
     {
         zo::filename_t name;
         try {
@@ -77,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const zo::error&) {
         }
     }
-    require(zo::global_heap.block_count == blocks);
+    require(blocks_in_use() == blocks);
     return 0;
 }

@@ -3,6 +3,7 @@
 // verdict is an OK verdict and the ring tiles the region; a rejected pointer changes nothing; after
 // releasing everything the ring is one free block.
 #include "except/errors.hpp"
+#include "fuzz/fuzz_support.hpp"
 #include "machine/memory.hpp"
 #include "zoheap/global.hpp"
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using zo::fuzz::require;
 
 constexpr std::uint32_t region_size = 4096;
 constexpr std::uint16_t node_count = 24;
@@ -27,12 +30,6 @@ struct reader {
         return *data++;
     }
 };
-
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 bool same_shape(const zo::zoheap& a, const zo::zoheap& b, const zo::zoheap_node* nodes_before) {
     return a.rover == b.rover && a.block_count == b.block_count && a.spare_head == b.spare_head &&

@@ -2,6 +2,7 @@
 // Every input either parses or raises parse_error; a parsed value formats within the 12 bytes of
 // format_value and parses back to the same value.
 #include "except/errors.hpp"
+#include "fuzz/fuzz_support.hpp"
 #include "strings/strcvt.hpp"
 #include "zoheap/global.hpp"
 
@@ -12,17 +13,14 @@
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using zo::fuzz::blocks_in_use;
+using zo::fuzz::require;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size); // NUL-terminated copy
-    const std::uint16_t blocks = zo::global_heap.block_count;
+    const std::uint32_t blocks = blocks_in_use();
     for (std::int16_t decimals = -1; decimals <= 6; ++decimals) {
         std::int16_t value = 0;
         try {
@@ -42,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(zo::parse_fixed(written.c_str(), decimals) == value);
         require(static_cast<std::size_t>(zo::parse_position) == written.size());
     }
-    require(zo::global_heap.block_count == blocks);
+    require(blocks_in_use() == blocks);
     return 0;
 }

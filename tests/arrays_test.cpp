@@ -1,6 +1,7 @@
 #include "containers/plain_vararray.hpp"
 #include "containers/vararray.hpp"
 #include "except/errors.hpp"
+#include "heap_fixture.hpp"
 #include "zoheap/global.hpp"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ template <class Kind> class VararrayTest : public ::testing::Test {
     using array = typename Kind::array;
 
     void TearDown() override {
-        EXPECT_EQ(global_heap.block_count, blocks_before_);
+        EXPECT_EQ(testing::blocks_in_use(), blocks_before_);
         EXPECT_EQ(tracked_node::live, 0);
         tracked_node::live = 0; // one leaking test must not fail the next ones
     }
@@ -96,7 +97,7 @@ template <class Kind> class VararrayTest : public ::testing::Test {
     }
 
   private:
-    std::uint16_t blocks_before_ = global_heap.block_count;
+    std::uint16_t blocks_before_ = testing::blocks_in_use();
 };
 
 using array_kinds = ::testing::Types<constructed_elements, plain_records>;
@@ -118,7 +119,7 @@ TYPED_TEST(VararrayTest, GrowsByDeltaOrToTheNeedWhenThatIsMore) {
         {0, 0, 1, 5},   // the first block of an empty array
     };
     for (const growth& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.initial << " " << c.filled << " " << c.inserted);
+        SCOPED_TRACE(::testing::Message() << c.initial << " " << c.filled << " " << c.inserted);
         typename TestFixture::array a(c.initial);
         std::vector<int> tags;
         for (int t = 1; t <= c.filled; ++t) {
@@ -135,12 +136,12 @@ TYPED_TEST(VararrayTest, GrowsByDeltaOrToTheNeedWhenThatIsMore) {
 }
 
 TYPED_TEST(VararrayTest, ConstructionWithoutCapacityOwnsNoBlock) {
-    const std::uint16_t blocks = global_heap.block_count;
+    const std::uint16_t blocks = testing::blocks_in_use();
     typename TestFixture::array a(0);
     EXPECT_EQ(a.data, nullptr);
     EXPECT_EQ(a.capacity, 0);
     EXPECT_EQ(a.count, 0);
-    EXPECT_EQ(global_heap.block_count, blocks);
+    EXPECT_EQ(testing::blocks_in_use(), blocks);
 }
 
 TYPED_TEST(VararrayTest, DefaultBlockHasFiveSlotsAndTheTemplatesComment) {
@@ -165,7 +166,7 @@ TYPED_TEST(VararrayTest, InsertMovesTheTailUpAndAppendsForPositionsOutside) {
         {1, 0, 0, {9, 1, 2, 3}},  {2, 1, 1, {1, 9, 10, 2, 3}}, {0, 1, 1, {1, 2, 3}},
     };
     for (const insertion& c : cases) {
-        SCOPED_TRACE(testing::Message() << "insert(" << c.n << ", " << c.position << ")");
+        SCOPED_TRACE(::testing::Message() << "insert(" << c.n << ", " << c.position << ")");
         typename TestFixture::array a;
         TestFixture::fill(a, {1, 2, 3});
         a.insert(c.n, c.position);
@@ -195,7 +196,7 @@ TYPED_TEST(VararrayTest, RemoveMovesTheTailDownAndTakesTheLastForPositionsOutsid
         {2, 0, {3, 4, 5}},  {1, 2, {1, 2, 4, 5}}, {5, 0, {}},        {0, 2, {1, 2, 3, 4, 5}},
     };
     for (const removal& c : cases) {
-        SCOPED_TRACE(testing::Message() << "remove(" << c.n << ", " << c.position << ")");
+        SCOPED_TRACE(::testing::Message() << "remove(" << c.n << ", " << c.position << ")");
         typename TestFixture::array a;
         TestFixture::fill(a, {1, 2, 3, 4, 5});
         auto* block = a.data;
@@ -268,14 +269,14 @@ TYPED_TEST(VararrayTest, SelfAssignmentKeepsTheElements) {
 }
 
 TYPED_TEST(VararrayTest, ClearReleasesTheBlockAndZeroesTheHeader) {
-    const std::uint16_t blocks = global_heap.block_count;
+    const std::uint16_t blocks = testing::blocks_in_use();
     typename TestFixture::array a;
     TestFixture::fill(a, {1, 2, 3});
     a.clear();
     EXPECT_EQ(a.data, nullptr);
     EXPECT_EQ(a.count, 0);
     EXPECT_EQ(a.capacity, 0);
-    EXPECT_EQ(global_heap.block_count, blocks);
+    EXPECT_EQ(testing::blocks_in_use(), blocks);
     a.clear();
     EXPECT_EQ(a.data, nullptr);
 }

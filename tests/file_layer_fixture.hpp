@@ -6,6 +6,7 @@
 #pragma once
 
 #include "drive_fixture.hpp"
+#include "heap_fixture.hpp"
 
 #include "console/critical.hpp"
 #include "except/errors.hpp"
@@ -31,7 +32,7 @@ class file_layer_test : public temporary_drive {
         }
         forget_closed_names();
         machine::console_write("", 0); // the console takes its lasting buffer at its first output
-        blocks_before_ = global_heap.block_count;
+        blocks_before_ = testing::blocks_in_use();
     }
 
     void TearDown() override {
@@ -51,7 +52,7 @@ class file_layer_test : public temporary_drive {
         critical_code = 0;
         last_dos_error = saved_dos_error_;
         forget_closed_names();
-        EXPECT_EQ(global_heap.block_count, blocks_before_);
+        EXPECT_EQ(testing::blocks_in_use(), blocks_before_);
         temporary_drive::TearDown();
     }
 

@@ -1,4 +1,5 @@
 #include "drive_fixture.hpp"
+#include "heap_fixture.hpp"
 
 #include "file/filename.hpp"
 
@@ -16,10 +17,10 @@ namespace {
 
 class FilenameTest : public ::testing::Test {
   protected:
-    void TearDown() override { EXPECT_EQ(global_heap.block_count, blocks_before_); }
+    void TearDown() override { EXPECT_EQ(testing::blocks_in_use(), blocks_before_); }
 
   private:
-    std::uint16_t blocks_before_ = global_heap.block_count;
+    std::uint16_t blocks_before_ = testing::blocks_in_use();
 };
 
 // The components of an array as texts joined by a blank.
@@ -247,9 +248,9 @@ TEST_F(FilenameTest, ADirectoryOfTwelveFullStopsParsesButCannotBeWritten) {
 
 TEST_F(FilenameTest, EveryObjectOwnsTwoArrayBlocksThatClearAndCopiesKeep) {
     {
-        const std::uint16_t before = global_heap.block_count;
+        const std::uint16_t before = testing::blocks_in_use();
         const filename_t empty;
-        EXPECT_EQ(global_heap.block_count, before + 2);
+        EXPECT_EQ(testing::blocks_in_use(), before + 2);
         EXPECT_EQ(empty.directories.capacity, 5);
         EXPECT_EQ(empty.names.capacity, 5);
     }

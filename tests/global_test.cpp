@@ -40,14 +40,14 @@ TEST(GlobalHeapTest, PlainAndCommentedAllocations) {
 }
 
 TEST(GlobalHeapTest, FreeIgnoresNullForeignAndReleasedPointers) {
-    const std::uint16_t blocks = global_heap.block_count;
+    const std::uint16_t blocks = testing::blocks_in_use();
     void* p = malloc(8);
     free(p);
     int host = 0;
     free(nullptr);
     free(&host);
     free(p);
-    EXPECT_EQ(global_heap.block_count, blocks);
+    EXPECT_EQ(testing::blocks_in_use(), blocks);
 }
 
 TEST(GlobalHeapTest, ReleasePlainOfAReleasedBlockRaises) {

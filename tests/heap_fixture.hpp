@@ -1,6 +1,7 @@
 // A private zoheap over a block of the global heap, for tests that need a heap of known shape.
 #pragma once
 
+#include "except/error.hpp"
 #include "except/errors.hpp"
 #include "machine/memory.hpp"
 #include "zoheap/global.hpp"
@@ -8,9 +9,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace zo::testing {
+
+// The blocks in use that a test can be held to: the run-time library's lasting blocks (its
+// stream buffer) and the shared error-text buffer, both taken once and kept for the whole run,
+// are not counted, and neither are free blocks, which come and go with fragmentation.
+inline std::uint16_t blocks_in_use() {
+    std::uint16_t used = 0;
+    for (std::int32_t k = 0; k < global_heap.node_capacity; ++k) {
+        const zoheap_node& n = global_heap.nodes[k];
+        const bool lasting =
+            (n.comment != nullptr && std::strcmp(n.comment, "old-style malloc()") == 0) ||
+            (error_text_buffer.block != nullptr &&
+             machine::far_pointer_of(n.start + 2) == static_cast<void*>(error_text_buffer.block));
+        used += n.prev != -1 && n.serial != 0 && !lasting;
+    }
+    return used;
+}
 
 class private_heap {
   public:

@@ -1,3 +1,4 @@
+#include "heap_fixture.hpp"
 #include "otherlib/parser.hpp"
 
 #include "except/errors.hpp"
@@ -46,7 +47,7 @@ struct parsed {
 
 template <class Parser = lng_parser>
 parsed parse_text(const std::string& text, const char* language = "English") {
-    const std::uint16_t blocks = global_heap.block_count;
+    const std::uint16_t blocks = testing::blocks_in_use();
     parsed result;
     {
         memory_pool pool;
@@ -64,7 +65,7 @@ parsed parse_text(const std::string& text, const char* language = "English") {
             result.module = e.file;
         }
     }
-    EXPECT_EQ(global_heap.block_count, blocks) << text;
+    EXPECT_EQ(testing::blocks_in_use(), blocks) << text;
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "file/pool.hpp"
+#include "heap_fixture.hpp"
 
 #include "except/errors.hpp"
 #include "zoheap/global.hpp"
@@ -67,7 +68,7 @@ TEST(PoolTest, AnOlderBlockWithRoomServesWhenTheNewestHasNone) {
 }
 
 TEST(PoolTest, ABlockOver65535BytesRaisesMemoryErrorInsteadOfWrapping) {
-    const std::uint16_t before = global_heap.block_count;
+    const std::uint16_t before = testing::blocks_in_use();
     {
         memory_pool largest(65529); // 65529 + 6 = 65535: the largest request the heap takes
         largest.allocate(1);
@@ -82,11 +83,11 @@ TEST(PoolTest, ABlockOver65535BytesRaisesMemoryErrorInsteadOfWrapping) {
     EXPECT_THROW(pool.allocate(0xFFFFFFFF), memory_error);
     EXPECT_EQ(blocks_of(pool), std::vector<pool_block*>{block});
     EXPECT_EQ(block->room(), 1014);
-    EXPECT_EQ(global_heap.block_count, before + 1);
+    EXPECT_EQ(testing::blocks_in_use(), before + 1);
 }
 
 TEST(PoolTest, DestructionReleasesEveryBlockUnlessKept) {
-    const std::uint16_t before = global_heap.block_count;
+    const std::uint16_t before = testing::blocks_in_use();
     {
         memory_pool pool;
         pool.allocate(1000);
@@ -94,7 +95,7 @@ TEST(PoolTest, DestructionReleasesEveryBlockUnlessKept) {
         pool.allocate(3000);
         EXPECT_EQ(blocks_of(pool).size(), 3u);
     }
-    EXPECT_EQ(global_heap.block_count, before);
+    EXPECT_EQ(testing::blocks_in_use(), before);
 
     std::vector<pool_block*> kept;
     char* piece = nullptr;
@@ -113,7 +114,7 @@ TEST(PoolTest, DestructionReleasesEveryBlockUnlessKept) {
         EXPECT_STREQ(node_of(b).comment, "language file");
         global_heap.release(b);
     }
-    EXPECT_EQ(global_heap.block_count, before);
+    EXPECT_EQ(testing::blocks_in_use(), before);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "heap_fixture.hpp"
 #include "otherlib/scanner.hpp"
 
 #include "test/break_hook.hpp"
@@ -21,7 +22,7 @@ struct outcome {
 };
 
 outcome scan(const std::string& input, const std::function<char*(text_scanner&)>& primitive) {
-    const std::uint16_t blocks = global_heap.block_count;
+    const std::uint16_t blocks = testing::blocks_in_use();
     text_scanner s(input.c_str());
     outcome result;
     try {
@@ -32,7 +33,7 @@ outcome scan(const std::string& input, const std::function<char*(text_scanner&)>
         result.code = code;
     }
     result.cursor = s.cursor - input.c_str();
-    EXPECT_EQ(global_heap.block_count, blocks) << input;
+    EXPECT_EQ(testing::blocks_in_use(), blocks) << input;
     return result;
 }
 

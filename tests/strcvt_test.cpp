@@ -1,3 +1,4 @@
+#include "heap_fixture.hpp"
 #include "strings/strcvt.hpp"
 
 #include "except/errors.hpp"
@@ -16,12 +17,12 @@ class StrcvtTest : public ::testing::Test {
   protected:
     void TearDown() override {
         separators = default_separators_;
-        EXPECT_EQ(global_heap.block_count, blocks_before_);
+        EXPECT_EQ(testing::blocks_in_use(), blocks_before_);
     }
 
   private:
     const char* default_separators_ = separators;
-    std::uint16_t blocks_before_ = global_heap.block_count;
+    std::uint16_t blocks_before_ = testing::blocks_in_use();
 };
 
 TEST_F(StrcvtTest, ParseFixedReadsScaledAndRoundedValues) {
@@ -49,7 +50,7 @@ TEST_F(StrcvtTest, ParseFixedReadsScaledAndRoundedValues) {
         {".5", 1, 5, 2},           // digits after the point alone
     };
     for (const parse& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.text << " with " << c.decimals);
+        SCOPED_TRACE(::testing::Message() << c.text << " with " << c.decimals);
         EXPECT_EQ(parse_fixed(c.text, c.decimals), c.value);
         EXPECT_EQ(parse_position, c.position);
     }
@@ -81,7 +82,7 @@ TEST_F(StrcvtTest, ParseFixedRaisesParseErrorsAtTheOffendingColumn) {
         {std::string(40000, '0'), -1, 3, 32767, 84},
     };
     for (const failure& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.text.substr(0, 12) << " with " << c.decimals);
+        SCOPED_TRACE(::testing::Message() << c.text.substr(0, 12) << " with " << c.decimals);
         try {
             parse_fixed(c.text.c_str(), c.decimals);
             ADD_FAILURE() << "no parse error";
@@ -130,7 +131,7 @@ TEST_F(StrcvtTest, FormatFixedWritesRightToLeftInFrontOfTheNul) {
         {INT32_MIN, 3, "-2147483.648"},
     };
     for (const format& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.value << " with " << c.decimals);
+        SCOPED_TRACE(::testing::Message() << c.value << " with " << c.decimals);
         char buffer[16];
         std::memset(buffer, '#', sizeof buffer);
         const char* text = format_fixed(buffer, sizeof buffer, c.value, c.decimals);
@@ -153,7 +154,7 @@ TEST_F(StrcvtTest, FormatFixedRaisesWhenTheTextAndItsNulDoNotFit) {
         {1, 0, -1, ""},    {1, 5, -1, nullptr}, {0, 0, -1, nullptr},
     };
     for (const fit& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.value << " with " << c.decimals << " in " << c.size);
+        SCOPED_TRACE(::testing::Message() << c.value << " with " << c.decimals << " in " << c.size);
         char buffer[4] = {'#', '#', '#', '#'};
         if (c.text != nullptr) {
             EXPECT_STREQ(format_fixed(buffer, c.size, c.value, c.decimals), c.text);

@@ -1,3 +1,4 @@
+#include "heap_fixture.hpp"
 #include "strings/strings.hpp"
 
 #include "except/errors.hpp"
@@ -17,10 +18,10 @@ namespace {
 
 class StringsTest : public ::testing::Test {
   protected:
-    void TearDown() override { EXPECT_EQ(global_heap.block_count, blocks_before_); }
+    void TearDown() override { EXPECT_EQ(testing::blocks_in_use(), blocks_before_); }
 
   private:
-    std::uint16_t blocks_before_ = global_heap.block_count;
+    std::uint16_t blocks_before_ = testing::blocks_in_use();
 };
 
 // Runs f and expects the string-limit error of the error module from it.
@@ -46,7 +47,7 @@ TEST_F(StringsTest, FillWritesCountCopiesAndANulFromEvenAndOddStarts) {
         {0, '-', 0}, {1, '-', 0}, {0, '\0', 8}, {1, 'x', 9},
     };
     for (const fill& c : cases) {
-        SCOPED_TRACE(testing::Message() << "offset " << c.offset << " count " << c.n);
+        SCOPED_TRACE(::testing::Message() << "offset " << c.offset << " count " << c.n);
         alignas(2) char buffer[16];
         std::memset(buffer, '#', sizeof buffer);
         str_fill(buffer + c.offset, c.c, c.n);
@@ -106,7 +107,7 @@ TEST_F(StringsTest, SplitCutsAtDelimitersUntilEveryFieldIsSet) {
         {"", 2, {"", std::nullopt}},
     };
     for (const split& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.text << " into " << c.count);
+        SCOPED_TRACE(::testing::Message() << c.text << " into " << c.count);
         std::string text = c.text;
         std::vector<char*> fields(c.count);
         str_split(fields.data(), c.count, text.data(), ',');
@@ -164,7 +165,7 @@ TEST_F(StringsTest, AppendLimitedCountsTheWholeResult) {
         {std::string(65536 + 1, 'x'), "", 3, false},   // a destination length that wraps to 1
     };
     for (const append& c : cases) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << c.destination.size() << " + " << c.source.size() << " within " << c.limit);
         std::string buffer = c.destination;
         buffer.resize(c.destination.size() + c.source.size() + 1, '\0');

@@ -70,10 +70,10 @@ TEST(GlobalHeapTest, RequestsAbove65535BytesRaiseInsteadOfWrapping) {
 
 TEST(GlobalHeapTest, CreateAndDestroyAnObjectInACommentedBlock) {
     struct pair {
-        int a;
-        int b;
+        std::int16_t a;
+        std::int16_t b;
     };
-    pair* p = create_commented<pair>("pair", 1, 2);
+    pair* p = create_commented<pair>("pair", std::int16_t{1}, std::int16_t{2});
     EXPECT_EQ(p->b, 2);
     EXPECT_STREQ(node_of(p).comment, "pair");
     destroy(p);

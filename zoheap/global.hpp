@@ -25,6 +25,7 @@ void* allocate_commented(std::size_t n, const char* comment); // operator new(n,
 
 // Creates an object in a commented block, and destroys one made by it or by allocate_plain.
 template <class T, class... Args> T* create_commented(const char* comment, Args&&... args) {
+    static_assert(alignof(T) <= 2, "heap blocks are 2-byte aligned");
     void* block = allocate_commented(sizeof(T), comment);
     try {
         return ::new (block) T(std::forward<Args>(args)...);

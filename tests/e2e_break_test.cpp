@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <random>
+#include <termios.h>
 #include <thread>
 
 namespace zo {
@@ -71,6 +72,65 @@ TEST(EndToEndBreakTest, CtrlCAtRandomMomentsAlwaysEndsCleanly) {
         escapes += escaped;
     }
     EXPECT_GT(final_dumps, 0);
+}
+
+} // namespace
+} // namespace zo
+
+namespace zo {
+namespace {
+
+// The program on a terminal: stopped with Ctrl-C at several moments, it leaves the terminal's
+// settings as it found them.
+TEST(EndToEndBreakTest, CtrlCLeavesTheTerminalAsItFoundIt) {
+    temp_folder folder;
+    std::filesystem::copy_file(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng",
+                               folder.path() / "errors.lng");
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave_name = ::ptsname(master);
+    const int slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios before{};
+    ASSERT_EQ(::tcgetattr(slave, &before), 0);
+
+    for (const int delay_us : {0, 300, 2000}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setsid();
+            const int tty = ::open(slave_name.c_str(), O_RDWR);
+            ::dup2(tty, 0);
+            ::dup2(tty, 1);
+            if (::chdir(folder.path().c_str()) != 0) {
+                ::_exit(126);
+            }
+            ::execl(ZO_HEAPTEST_PATH, ZO_HEAPTEST_PATH, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int wait = 0; wait < 100000 && !catches_sigint(child); ++wait) {
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+        ::kill(child, SIGINT);
+        int status = 0;
+        char drain[65536];
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 10) > 0 && ::read(master, drain, sizeof drain) < 0) {
+                break;
+            }
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << delay_us;
+        termios after{};
+        ASSERT_EQ(::tcgetattr(slave, &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag) << delay_us;
+        EXPECT_EQ(after.c_iflag, before.c_iflag) << delay_us;
+        EXPECT_EQ(after.c_oflag, before.c_oflag) << delay_us;
+    }
+    ::close(slave);
+    ::close(master);
 }
 
 } // namespace

@@ -12,18 +12,11 @@ namespace zo {
 // message_entry: one text of a set, 10 bytes inside a memory pool, fields in this order.
 // `next` is the next entry of the set (null after the last); `text` the NUL-terminated text, null
 // for an absent text (an asterisk in a language file); `number` the number written after the
-// text, 0 when none. Pool pieces are unaligned: alignment 1, number through memcpy.
+// text, 0 when none. Pool pieces are unaligned: every field has alignment 1.
 struct message_entry {
     machine::far_ptr<message_entry> next;
     machine::far_ptr<char> text;
-    unsigned char number_bytes[2];
-
-    std::int16_t number() const {
-        std::int16_t n;
-        std::memcpy(&n, number_bytes, 2);
-        return n;
-    }
-    void set_number(std::int16_t n) { std::memcpy(number_bytes, &n, 2); }
+    machine::unaligned<std::int16_t> number;
 };
 static_assert(sizeof(message_entry) == 10 && alignof(message_entry) == 1);
 

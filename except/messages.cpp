@@ -18,7 +18,7 @@ std::uint16_t message_store::fetch_messages(const char* name, const char** texts
              e = e->next.get()) {
             texts[stored] = e->text.get();
             if (numbers != nullptr) {
-                numbers[stored] = e->number();
+                numbers[stored] = e->number.get();
             }
             ++stored;
         }

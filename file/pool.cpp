@@ -12,8 +12,8 @@ constexpr const char* default_comment = "memory_pool";
 
 // Cuts n bytes from the top of the block's free part; the block has room for them.
 void* cut(pool_block* block, std::uint32_t n) {
-    const auto room = static_cast<std::uint16_t>(block->room() - n);
-    block->set_room(room);
+    const auto room = static_cast<std::uint16_t>(block->room - n);
+    block->room = room;
     return block->data() + room;
 }
 
@@ -36,7 +36,7 @@ memory_pool::~memory_pool() {
 
 void* memory_pool::allocate(std::uint32_t n) {
     for (pool_block* block = blocks; block != nullptr; block = block->older) {
-        if (block->room() >= n) {
+        if (block->room >= n) {
             return cut(block, n);
         }
     }
@@ -49,7 +49,7 @@ pool_block* memory_pool::add_block(std::uint32_t n) {
         allocate_commented(static_cast<std::size_t>(data_size + sizeof(pool_block)), block_comment);
     auto* block = ::new (raw) pool_block{};
     block->older = blocks;
-    block->set_room(static_cast<std::uint16_t>(data_size));
+    block->room = static_cast<std::uint16_t>(data_size);
     blocks = block;
     return block;
 }

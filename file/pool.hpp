@@ -16,35 +16,11 @@ namespace zo {
 //   which follows the header. The handed-out pieces are the top part of the data area.
 struct pool_block {
     machine::far_ptr<pool_block> older;
-    unsigned char room_bytes[2];
+    machine::unaligned<std::uint16_t> room;
 
-    std::uint16_t room() const {
-        std::uint16_t n;
-        std::memcpy(&n, room_bytes, 2);
-        return n;
-    }
-    void set_room(std::uint16_t n) { std::memcpy(room_bytes, &n, 2); }
     std::byte* data() { return reinterpret_cast<std::byte*>(this) + sizeof(pool_block); }
 };
 static_assert(sizeof(pool_block) == 6 && alignof(pool_block) == 1);
-
-// A native text pointer stored as bytes, without alignment, inside a 2-byte aligned heap block.
-class unaligned_text {
-  public:
-    unaligned_text(const char* text) noexcept { *this = text; }
-    unaligned_text& operator=(const char* text) noexcept {
-        std::memcpy(raw_, &text, sizeof text);
-        return *this;
-    }
-    operator const char*() const noexcept {
-        const char* text;
-        std::memcpy(&text, raw_, sizeof text);
-        return text;
-    }
-
-  private:
-    unsigned char raw_[sizeof(const char*)];
-};
 
 // memory_pool: fields in this order; alignment 2, as the heap block that may hold it.
 // - `blocks`: the newest block; the blocks form a list along `older`, newest first; null while
@@ -63,7 +39,7 @@ class memory_pool {
     machine::far_ptr<pool_block> blocks;
     std::uint16_t block_size;
     std::uint16_t keep = 0;
-    unaligned_text block_comment;
+    machine::unaligned<const char*> block_comment; // a literal outside simulated memory
 
     explicit memory_pool(std::uint16_t size = default_block_size);
     ~memory_pool();

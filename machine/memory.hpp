@@ -10,12 +10,13 @@
 // - `far_ptr<T>` is the 4-byte far pointer stored inside records that live in simulated memory
 //   (heap blocks, pool pieces): offset word then segment word, little-endian, alignment 1. The null
 //   far pointer 0000:0000 stands for nullptr; linear address 0 holds the interrupt vector table,
-//   so no record ever lives there.
+//   so no record ever lives there. `unaligned<T>` holds any other field of such a record.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace zo::machine {
 
@@ -75,5 +76,31 @@ template <class T> class far_ptr {
 };
 
 static_assert(sizeof(far_ptr<char>) == 4 && alignof(far_ptr<char>) == 1);
+
+// Any other field of such a record: the value's bytes, with no alignment requirement.
+template <class T> class unaligned {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+  public:
+    unaligned() noexcept = default;
+    unaligned(T value) noexcept { set(value); }
+
+    T get() const noexcept {
+        T value;
+        std::memcpy(&value, raw_, sizeof value);
+        return value;
+    }
+    void set(T value) noexcept { std::memcpy(raw_, &value, sizeof value); }
+    unaligned& operator=(T value) noexcept {
+        set(value);
+        return *this;
+    }
+    operator T() const noexcept { return get(); }
+
+  private:
+    unsigned char raw_[sizeof(T)]{};
+};
+
+static_assert(sizeof(unaligned<std::int16_t>) == 2 && alignof(unaligned<std::int16_t>) == 1);
 
 } // namespace zo::machine

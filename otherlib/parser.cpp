@@ -393,7 +393,7 @@ message_entry* lng_parser::value_list(bool keep) {
         if (is_digit(*cursor)) {
             const std::int16_t number = read_number();
             if (keep) {
-                list->set_number(number);
+                list->number = number;
             }
             skip_comment();
             if (at_line_end()) {

@@ -52,7 +52,7 @@ class test_source {
             blocks_.push_back(e);
             e->next = nullptr;
             e->text = t != nullptr ? copy(t) : nullptr;
-            e->set_number(number++);
+            e->number = number++;
             if (last != nullptr) {
                 last->next = e;
             } else {

@@ -26,7 +26,7 @@ std::string render(const message_store& store) {
         for (const message_entry* e = set.first.get(); e != nullptr; e = e->next.get()) {
             const char* text = e->text.get();
             out += text != nullptr ? " \"" + std::string(text) + "\"" : std::string(" *");
-            out += " " + std::to_string(e->number()) + ";";
+            out += " " + std::to_string(e->number.get()) + ";";
         }
         out += "\n";
     }

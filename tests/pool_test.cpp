@@ -40,7 +40,7 @@ TEST(PoolTest, PiecesAreCutFromTheTopOfA1024ByteBlock) {
     EXPECT_EQ(requested_size(block), 1030u);
     EXPECT_STREQ(node_of(block).comment, "memory_pool");
     EXPECT_EQ(pool.allocate(10), block->data() + 1004);
-    EXPECT_EQ(block->room(), 1004);
+    EXPECT_EQ(block->room.get(), 1004);
     EXPECT_EQ(block->older.get(), nullptr);
 }
 
@@ -63,8 +63,8 @@ TEST(PoolTest, AnOlderBlockWithRoomServesWhenTheNewestHasNone) {
     pool.allocate(600);
     ASSERT_EQ(blocks_of(pool).size(), 2u);
     EXPECT_EQ(pool.allocate(500), older->data() + 24);
-    EXPECT_EQ(older->room(), 24);
-    EXPECT_EQ(pool.blocks->room(), 424);
+    EXPECT_EQ(older->room.get(), 24);
+    EXPECT_EQ(pool.blocks->room.get(), 424);
 }
 
 TEST(PoolTest, ABlockOver65535BytesRaisesMemoryErrorInsteadOfWrapping) {
@@ -72,7 +72,7 @@ TEST(PoolTest, ABlockOver65535BytesRaisesMemoryErrorInsteadOfWrapping) {
     {
         memory_pool largest(65529); // 65529 + 6 = 65535: the largest request the heap takes
         largest.allocate(1);
-        EXPECT_EQ(largest.blocks->room(), 65528);
+        EXPECT_EQ(largest.blocks->room.get(), 65528);
     }
     memory_pool wrapping(65530); // 65536 would be 0 in 16 bits
     EXPECT_THROW(wrapping.allocate(1), memory_error);
@@ -82,7 +82,7 @@ TEST(PoolTest, ABlockOver65535BytesRaisesMemoryErrorInsteadOfWrapping) {
     EXPECT_THROW(pool.allocate(64600), memory_error);
     EXPECT_THROW(pool.allocate(0xFFFFFFFF), memory_error);
     EXPECT_EQ(blocks_of(pool), std::vector<pool_block*>{block});
-    EXPECT_EQ(block->room(), 1014);
+    EXPECT_EQ(block->room.get(), 1014);
     EXPECT_EQ(testing::blocks_in_use(), before + 1);
 }
 

@@ -20,15 +20,24 @@ namespace {
 using zo::fuzz::blocks_in_use;
 using zo::fuzz::require;
 
-// A private folder mounted as drive C: for the whole run.
-const std::filesystem::path& drive_folder() {
-    static const std::filesystem::path folder = [] {
+// A private folder mounted as drive C: for the whole run, removed when the run ends.
+struct private_drive {
+    std::filesystem::path folder;
+    private_drive() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zo-fuzz-XXXXXX").string();
         require(::mkdtemp(pattern.data()) != nullptr);
         require(zo::machine::mount_drive_c(pattern));
-        return std::filesystem::path(pattern);
-    }();
-    return folder;
+        folder = pattern;
+    }
+    ~private_drive() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+const std::filesystem::path& drive_folder() {
+    static const private_drive drive;
+    return drive.folder;
 }
 
 void write_file(const std::uint8_t* data, std::size_t size) {

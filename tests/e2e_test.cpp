@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 namespace zo {
 namespace {
@@ -63,6 +65,33 @@ TEST(EndToEndTest, OutputUpToTheDumpAfter1024IterationsIsTheSameEveryRun) {
     const std::string prefix = first.output.substr(0, first.output.find(after_2048));
     EXPECT_EQ(prefix, second.output.substr(0, second.output.find(after_2048)));
     EXPECT_EQ(prefix, read_file(std::filesystem::path(ZO_GOLDEN_DIR) / "heaptest_start.txt"));
+}
+
+// FNV-1a, 64 bits: a checksum that pins a long output without storing it.
+std::uint64_t fnv1a(std::string_view bytes) {
+    std::uint64_t h = 0xcbf29ce484222325u;
+    for (const char c : bytes) {
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    }
+    return h;
+}
+
+// The output up to and with the dump after 1,048,576 iterations: 1025 dumps, every address, node,
+// serial and comment of them, recorded from the program as first built.
+TEST(EndToEndTest, OutputUpToTheDumpAfter1048576IterationsKeepsItsChecksum) {
+    const std::string marker = "\nafter 1049600 iterations\n";
+    std::size_t searched = 0;
+    program_folder f;
+    const program_run run = run_program(f.folder.path(), [&](const std::string& out) {
+        const std::size_t from = searched < marker.size() ? 0 : searched - marker.size();
+        searched = out.size();
+        return out.find(marker, from) != std::string::npos;
+    });
+    ASSERT_TRUE(run.exited_zero());
+    const std::size_t end = run.output.find(marker);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(end, 27250704u);
+    EXPECT_EQ(fnv1a(std::string_view(run.output).substr(0, end)), 0x13565ee3e06bf192u);
 }
 
 TEST(EndToEndTest, FirstDumpShowsTheStandardOutputBufferAsNodeOne) {

@@ -1,6 +1,7 @@
 #include "machine/console.hpp"
 
-#include <cerrno>
+#include "machine/process.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,17 +20,10 @@ struct stdout_stream {
 };
 stdout_stream out;
 
-void write_all(int fd, const char* data, std::size_t length) noexcept {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        data += n;
-        length -= static_cast<std::size_t>(n);
+// A failed write ends the program (see end_on_write_error): output is never silently lost.
+void write_to_standard_output(const char* data, std::size_t length) noexcept {
+    if (const int error = write_fully(STDOUT_FILENO, data, length)) {
+        end_on_write_error("standard output", error);
     }
 }
 
@@ -37,7 +31,7 @@ void deliver(const char* data, std::size_t length) noexcept {
     if (out.capture != nullptr) {
         out.capture->append(data, length);
     } else {
-        write_all(1, data, length);
+        write_to_standard_output(data, length);
     }
 }
 
@@ -130,8 +124,8 @@ void abnormal_termination() noexcept {
 }
 
 void startup_failure(const char* message) noexcept {
-    write_all(2, message, std::strlen(message));
-    write_all(2, "\n", 1);
+    (void)write_fully(STDERR_FILENO, message, std::strlen(message));
+    (void)write_fully(STDERR_FILENO, "\n", 1);
     std::_Exit(1);
 }
 

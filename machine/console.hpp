@@ -5,7 +5,9 @@
 // through the allocator that the library registers (the library's own `malloc`), whether or not
 // the output is a terminal; the block is never given back. Until an allocator is registered the
 // output is written unbuffered. Output is written to file descriptor 1 when the buffer fills, on
-// `console_flush`, before an abnormal termination and at exit.
+// `console_flush`, before an abnormal termination and at exit. Writing waits out interruptions and
+// a full non-blocking descriptor; a write that fails ends the process there, as
+// `end_on_write_error` (machine/process.hpp) says, so output is never lost without a sign.
 //
 // Formats are checked at compile time where they are literals; a caller with a run-time format
 // must have checked its conversions against the arguments it passes (`%ld` takes a `long`).
@@ -30,6 +32,7 @@ void console_putchar(char c);
 void console_flush() noexcept;
 
 // Ends the process at once: flushes standard output, then aborts (no unwinding, no destructors).
+// Should the flush fail, the process ends as that failure says instead.
 [[noreturn]] void abnormal_termination() noexcept;
 
 // Start-up could not build the machine: the message goes to standard error, the exit status is 1.

@@ -4,6 +4,7 @@
 #include "machine/console.hpp"
 #include "machine/dos_memory.hpp"
 #include "machine/memory.hpp"
+#include "machine/process.hpp"
 
 namespace zo {
 
@@ -32,12 +33,16 @@ void* console_buffer_allocation(std::size_t n) {
 
 // Start-up: hands all the DOS memory that is left to the global heap. Runs before every other
 // dynamic initialiser of the library and the program, and before the console's first output.
+//  0. The machine's first step: the standard descriptors are open before anything opens a file.
 //  1. The near-data heap of the PC's run time has nothing to grow into on this host: no step.
 //  2. Ask DOS for FFFFh paragraphs; the refusal reports the largest free block.
 //  3. Allocate exactly that block; the region starts at its offset 0.
 //  4. Build the heap over it with the 500-entry node table.
 struct dos_memory_grab {
     dos_memory_grab() {
+        if (!machine::open_standard_descriptors()) {
+            machine::startup_failure("the standard descriptors could not be opened");
+        }
         machine::dos_memory& dos = machine::dos_memory_services();
         const machine::dos_allocation query = dos.allocate(0xFFFF);
         region_paragraphs = query.ok ? 0xFFFF : query.largest;

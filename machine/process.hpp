@@ -1,0 +1,29 @@
+// The host process around the machine: its standard descriptors, and how output to them fails.
+//
+// - `open_standard_descriptors` is the machine's first start-up step, run before anything opens a
+//   file. Each of descriptors 0, 1 and 2 that the program was started without is opened on
+//   /dev/null (0 for reading, 1 and 2 for writing). The host gives a new file the lowest free
+//   descriptor, so without this step a DOS file could land on a standard descriptor: console
+//   output would go into it, or its bytes would be read as keys. Answers false when a descriptor
+//   stays closed.
+// - `write_fully` writes every byte or answers the errno that stopped it (0 when all were
+//   written). An interrupted write is repeated, and a write that would block (a non-blocking
+//   descriptor) waits until the descriptor is writable, so no byte is dropped.
+// - `end_on_write_error` ends the process as a standard tool ends on an output failure, without
+//   exit handlers or static destructors (they could write again). EPIPE ends it as SIGPIPE does,
+//   whatever SIGPIPE's disposition or mask was (status 128 + SIGPIPE should the signal not end
+//   it); any other error prints one line on standard error, "<program>: write error on <stream>:
+//   <error text>", and ends it with status 1.
+#pragma once
+
+#include <cstddef>
+
+namespace zo::machine {
+
+[[nodiscard]] bool open_standard_descriptors() noexcept;
+
+[[nodiscard]] int write_fully(int fd, const char* data, std::size_t length) noexcept;
+
+[[noreturn]] void end_on_write_error(const char* stream, int error) noexcept;
+
+} // namespace zo::machine

@@ -3,10 +3,13 @@
 // A vector is an opaque value kept in the machine's own table; it names an interrupt routine that
 // the machine enters with the registers the interrupt passes (`interrupt_frame`). The null vector
 // is the BIOS's or DOS's built-in handling.
-// - 1Bh (Ctrl-Break) stands on the host's SIGINT: setting a non-null vector installs a SIGINT
-//   handler (sigaction, SA_RESTART) that enters the routine; setting the null vector back puts the
-//   disposition that was in force before the first hook back. The routine runs in signal context:
-//   it may only store to lock-free atomics.
+// - 1Bh (Ctrl-Break) stands on the host's SIGINT, and also on SIGTERM and SIGHUP, so that a
+//   request to end or a closed terminal stops the program as Ctrl-Break does. Setting a non-null
+//   vector installs one handler (sigaction, SA_RESTART) for the three that enters the routine;
+//   a SIGTERM or SIGHUP ignored at that moment (as nohup leaves SIGHUP) stays ignored. Setting the
+//   null vector back puts the dispositions that were in force before the first hook back. While
+//   the vector is null the signals keep those dispositions (by default they end the process at
+//   once). The routine runs in signal context: it may only store to lock-free atomics.
 // - 24h (critical error) is entered by the machine's file services when a host call fails with an
 //   error that stands for a hardware fault: `di` carries the DOS critical-error number in its low
 //   byte and the routine answers in the low byte of `ax` (3 = fail the call).

@@ -14,27 +14,10 @@ namespace zo {
 namespace {
 
 using testing::catches_sigint;
+using testing::ends_with_final_dump;
 using testing::program_run;
 using testing::run_program;
 using testing::temp_folder;
-
-// The final dump: the last "free list" line and its node lines end the output, and no error
-// report follows.
-bool ends_with_final_dump(const std::string& out) {
-    const std::size_t last = out.rfind("free list at ");
-    if (last == std::string::npos || out.find("error caught in test block") != std::string::npos) {
-        return false;
-    }
-    std::size_t at = out.find('\n', last) + 1;
-    while (at < out.size()) {
-        const std::size_t end = out.find('\n', at);
-        if (end == std::string::npos || end - at < 55 || out[at + 3] != ':') {
-            return false;
-        }
-        at = end + 1;
-    }
-    return true;
-}
 
 bool ends_with_user_escape_report(const std::string& out) {
     const std::size_t report = out.find("error report:  program location otherlib\\parser(118)\n");

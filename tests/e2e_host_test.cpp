@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <thread>
@@ -93,6 +94,7 @@ TEST(EndToEndHostTest, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
         const std::string name = "closed " + ::testing::PrintToString(closed);
         program_folder folder;
         const std::string language_bytes = read_file(folder.language_file);
+        const bool output_readable = std::find(closed.begin(), closed.end(), 1) == closed.end();
         std::vector<std::string> seen;
         signal_once interrupt{SIGINT};
         const watched_run run = run_watched(
@@ -103,13 +105,13 @@ TEST(EndToEndHostTest, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
                 }
             },
             [&](watched_program& p) {
-                const bool hooked = catches_sigint(p.pid);
-                if (hooked && !interrupt.sent) {
+                if (seen.empty() && catches_sigint(p.pid)) {
                     for (const int fd : closed) {
                         seen.push_back(descriptor_of(p.pid, fd));
                     }
                 }
-                interrupt(p, hooked);
+                // Where the output can be read, the break comes in the stress loop.
+                interrupt(p, !seen.empty() && (!output_readable || contains(p.output, after_0)));
             });
         ASSERT_TRUE(run.exited_with(0)) << name << " status " << run.status;
         ASSERT_EQ(seen.size(), closed.size()) << name;
@@ -117,7 +119,7 @@ TEST(EndToEndHostTest, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
             EXPECT_EQ(seen[i], expected[closed[i]]) << name;
         }
         EXPECT_EQ(read_file(folder.language_file), language_bytes) << name;
-        if (closed.size() == 1 && closed[0] != 1) {
+        if (output_readable) {
             EXPECT_TRUE(ends_with_final_dump(run.output)) << name;
         }
     }

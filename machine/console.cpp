@@ -150,4 +150,8 @@ std::string console_capture::text() {
     return captured_;
 }
 
+void error_write(const char* text) noexcept {
+    write_all(2, text, std::strlen(text));
+}
+
 } // namespace zo::machine

@@ -15,7 +15,8 @@ set(expected
   ${INCLUDEDIR}/zoheap/zoheap/zoheap.hpp
   ${INCLUDEDIR}/zoheap/machine/console.hpp
   ${INCLUDEDIR}/zoheap/console/break_flag.hpp
-  ${DATADIR}/zoheap/errors.lng)
+  ${DATADIR}/zoheap/errors.lng
+  ${MANDIR}/man1/heaptest.1)
 foreach(file ${expected})
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "the install tree lacks ${file}")

@@ -144,4 +144,8 @@ std::string console_capture::text() {
     return captured_;
 }
 
+void error_write(const char* text) noexcept {
+    (void)write_fully(STDERR_FILENO, text, std::strlen(text));
+}
+
 } // namespace zo::machine

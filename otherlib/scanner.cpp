@@ -1,6 +1,6 @@
 #include "otherlib/scanner.hpp"
 
-#include "test/break_hook.hpp"
+#include "console/break_flag.hpp"
 #include "zoheap/global.hpp"
 
 #include <cstring>

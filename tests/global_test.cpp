@@ -70,10 +70,12 @@ TEST(GlobalHeapTest, RequestsAbove65535BytesRaiseInsteadOfWrapping) {
 
 TEST(GlobalHeapTest, CreateAndDestroyAnObjectInACommentedBlock) {
     struct pair {
+        pair(std::int16_t first, std::int16_t second) : a(first), b(second) {}
         std::int16_t a;
         std::int16_t b;
     };
     pair* p = create_commented<pair>("pair", std::int16_t{1}, std::int16_t{2});
+    EXPECT_EQ(p->a, 1);
     EXPECT_EQ(p->b, 2);
     EXPECT_STREQ(node_of(p).comment, "pair");
     destroy(p);

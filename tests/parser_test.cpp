@@ -1,10 +1,10 @@
 #include "heap_fixture.hpp"
 #include "otherlib/parser.hpp"
 
+#include "console/break_flag.hpp"
 #include "except/errors.hpp"
 #include "except/message_store.hpp"
 #include "file/pool.hpp"
-#include "test/break_hook.hpp"
 #include "zoheap/global.hpp"
 
 #include <gtest/gtest.h>

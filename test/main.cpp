@@ -1,5 +1,6 @@
 // The heap stress test program. Without arguments it runs the stress test and ends with status 0;
-// --help and --version answer instead, and a bad command line ends with status 2.
+// --iterations ends its stress loop early; --help and --version answer instead, and a bad command
+// line ends with status 2.
 #include "test/options.hpp"
 #include "test/stress.hpp"
 
@@ -14,5 +15,5 @@ int main(int argc, char* argv[]) {
     if (parsed.chosen.version) {
         return zo::print_version();
     }
-    return zo::run_stress_test();
+    return zo::run_stress_test(parsed.chosen.iterations.value_or(zo::no_iteration_limit));
 }

@@ -3,6 +3,8 @@
 // runs the stress test.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zo {
@@ -13,6 +15,8 @@ inline constexpr int exit_usage_error = 2;
 struct options {
     bool help = false;    // print the usage and stop
     bool version = false; // print the version and stop
+    // End the stress loop after this many iterations, as Ctrl-Break would; none: run until it.
+    std::optional<std::uint64_t> iterations;
 };
 
 // A command line read: the options, or the complaint that stops the program (one line without

@@ -45,12 +45,45 @@ TEST(OptionsTest, ReadsTheFlagsOrTheFirstComplaint) {
     }
 }
 
+TEST(OptionsTest, IterationsTakeACountInEitherForm) {
+    const struct {
+        std::vector<const char*> arguments;
+        std::optional<std::uint64_t> iterations;
+        const char* complaint;
+    } cases[] = {
+        {{"--iterations", "0"}, 0, ""},
+        {{"--iterations=1024"}, 1024, ""},
+        {{"--iterations", "18446744073709551615"}, UINT64_MAX, ""},
+        {{"--iterations", "5", "--iterations=7"}, 7, ""},
+        {{"--iterations", "--help"},
+         {},
+         "option '--iterations' needs a count of iterations, not '--help'"},
+        {{"--iterations"}, {}, "option '--iterations' needs a value"},
+        {{"--iterations="}, {}, "option '--iterations' needs a count of iterations, not ''"},
+        {{"--iterations", "18446744073709551616"},
+         {},
+         "option '--iterations' needs a count of iterations, not '18446744073709551616'"},
+        {{"--iterations", "+3"}, {}, "option '--iterations' needs a count of iterations, not '+3'"},
+        {{"--iterations", " 3"}, {}, "option '--iterations' needs a count of iterations, not ' 3'"},
+        {{"--iterations", "3x"}, {}, "option '--iterations' needs a count of iterations, not '3x'"},
+    };
+    for (const auto& c : cases) {
+        const parsed_options parsed = parse(c.arguments);
+        const std::string line = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(parsed.complaint, c.complaint) << line;
+        if (parsed.complaint.empty()) {
+            EXPECT_EQ(parsed.chosen.iterations, c.iterations) << line;
+        }
+    }
+}
+
 TEST(OptionsTest, AnEmptyCommandLineKeepsEveryDefault) {
     const char* const argv[] = {nullptr};
     const parsed_options parsed = parse_options(0, argv);
     EXPECT_EQ(parsed.complaint, "");
     EXPECT_FALSE(parsed.chosen.help);
     EXPECT_FALSE(parsed.chosen.version);
+    EXPECT_FALSE(parsed.chosen.iterations.has_value());
 }
 
 } // namespace

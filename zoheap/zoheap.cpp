@@ -60,6 +60,7 @@ bool zoheap::init(zoheap_node* table, std::uint16_t capacity, void* base, std::u
     region_start = machine::linear_address(base);
     region_end = region_start + size;
     split_slack = 4;
+    lowest_spare = static_cast<std::uint16_t>(capacity - 1);
     for (std::uint16_t k = 1; k < capacity; ++k) {
         nodes[k] = zoheap_node{
             0, 0, nullptr, 0, static_cast<std::int16_t>(k + 1 < capacity ? k + 1 : -1), -1};
@@ -122,6 +123,11 @@ std::int16_t zoheap::split(std::int16_t k, std::uint32_t b) {
     nodes[k].prev = m;
     nodes[nodes[m].prev].next = m;
     ++block_count;
+
+    // The statistics' low-water mark of the spare list.
+    if (node_capacity - block_count < lowest_spare) {
+        lowest_spare = static_cast<std::uint16_t>(node_capacity - block_count);
+    }
     return m;
 }
 

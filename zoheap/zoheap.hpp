@@ -41,9 +41,12 @@ extern std::uint16_t alloc_serial;
 // - `spare_head`: first spare node, -1 when there is none; `rover`: where the next search begins.
 // - `region_start`/`region_end`: linear addresses of the region's first byte and one past its last.
 // - `split_slack`: 4; a free block exceeding a request by at most this is handed out whole.
+// - `lowest_spare`: the fewest spare nodes there have been since `init`, for the statistics; a
+//   split that takes a spare node lowers it, nothing raises it.
 // Invariants: every node is in the ring (prev != -1) or in the spare list; the ring's blocks tile
 // the region in address order without gap or overlap; a block in use has a nonzero serial and its
-// node index in its header; after every release no free block has a free address neighbour.
+// node index in its header; after every release no free block has a free address neighbour;
+// `lowest_spare` is at most the spare count, node_capacity - block_count.
 class zoheap {
   public:
     zoheap_node* nodes;
@@ -54,6 +57,7 @@ class zoheap {
     std::uint32_t region_start;
     std::uint32_t region_end;
     std::int16_t split_slack;
+    std::uint16_t lowest_spare;
 
     // Builds the heap over `size` bytes at `base` (inside simulated memory) with `capacity` nodes.
     // Refuses (answers false, heap untouched) a table of fewer than 2 nodes, a region smaller than

@@ -16,7 +16,6 @@ namespace {
 constexpr const char* pool_comment = "language file";
 constexpr std::uint16_t path_limit = 85; // characters of the path text besides its NUL
 constexpr const char* error_file_name = "errors.lng";
-constexpr const char* error_language = "English";
 
 } // namespace
 
@@ -74,9 +73,13 @@ installed_lng_file::~installed_lng_file() {
     *slot = nullptr;
 }
 
-void load_error_texts() {
+void load_error_texts(const char* language) {
     const filename_t name(error_file_name);
-    static installed_lng_file error_texts(&message_source, name, error_language);
+    static installed_lng_file error_texts(&message_source, name, language);
+}
+
+void load_error_texts() {
+    load_error_texts(default_language);
 }
 
 } // namespace zo

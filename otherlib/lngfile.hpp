@@ -45,9 +45,14 @@ class installed_lng_file : public lng_file {
     ~installed_lng_file();
 };
 
-// Loads "errors.lng" from the current directory for "English" and installs it as the message
-// source, on the first call of the run. Errors go to the caller; every table then keeps its
-// built-in texts.
+// The language of the program's texts unless another is chosen.
+inline constexpr const char* default_language = "English";
+
+// Loads "errors.lng" from the current directory for `language` and installs it as the message
+// source, on the first call of the run; a later call changes nothing, whatever its language.
+// Errors go to the caller; every table then keeps its built-in texts.
+void load_error_texts(const char* language);
+// The same for the default language.
 void load_error_texts();
 
 } // namespace zo

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -172,6 +175,56 @@ TEST_F(LngfileTest, AFormatWithOtherConversionsLeavesTheDefaultInUse) {
     for (void* b : kept) {
         global_heap.release(b);
     }
+}
+
+// The installed file is process-wide and loaded once, so each load runs in a freshly started
+// child process (the threadsafe style re-executes the test program), on the shipped file.
+class ErrorTextsLanguageTest : public LngfileTest {
+  protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        LngfileTest::SetUp();
+        std::ifstream shipped(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng",
+                              std::ios::binary);
+        put_on_drive("errors.lng", std::string(std::istreambuf_iterator<char>(shipped), {}));
+    }
+};
+
+TEST_F(ErrorTextsLanguageTest, TheChosenLanguageGivesTheErrorTexts) {
+    const struct {
+        const char* language;
+        const char* text;
+    } cases[] = {
+        {"English", "memory failure: BadPtr1"},
+        {"Deutsch", "Speicherfehler: ung\x81ltiger Zeiger 1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                load_error_texts(c.language);
+                load_error_texts("English"); // a later call changes nothing
+                const std::string text = memory_failure(BadPtr1, "zoheap\\zoheap", 185).text();
+                std::exit(text == c.text ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.language;
+    }
+}
+
+TEST_F(ErrorTextsLanguageTest, ALanguageTheFileDoesNotListFailsTheLoad) {
+    EXPECT_EXIT(
+        {
+            try {
+                load_error_texts("Klingon");
+            } catch (const lng_parser_error& e) {
+                std::exit(message_source == nullptr &&
+                                  std::string(e.text()).find("LangNotListed") != std::string::npos
+                              ? 0
+                              : 1);
+            }
+            std::exit(2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

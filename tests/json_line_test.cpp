@@ -58,7 +58,7 @@ TEST(JsonLineTest, CommasSeparateMembersAndElementsAtEveryLevel) {
 
 // A line many times the buffer, and a text longer than it, arrive whole and in order.
 TEST(JsonLineTest, ALineLongerThanTheBufferArrivesWhole) {
-    const std::string long_text(3 * json_line::capacity + 5, 'x');
+    const std::string long_text(3 * console_line::capacity + 5, 'x');
     const std::string out = line_of([&](json_line& l) {
         l.begin_array();
         for (std::uint32_t i = 0; i < 5000; ++i) {

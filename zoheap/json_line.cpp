@@ -1,8 +1,6 @@
 #include "zoheap/json_line.hpp"
 
-#include "machine/console.hpp"
-
-#include <cstring>
+#include <cstdint>
 
 namespace zo {
 
@@ -42,51 +40,19 @@ constexpr char hex_digits[] = "0123456789abcdef";
 
 } // namespace
 
-void json_line::separate() {
-    if (comma_due_) {
-        put(',');
-    }
-}
-
-void json_line::make_room(std::size_t n) {
-    if (capacity - used_ < n) {
-        hand_over();
-    }
-}
-
-void json_line::hand_over() {
-    machine::console_write(buffer_, used_);
-    used_ = 0;
-}
-
-void json_line::put(char c) {
-    make_room(1);
-    buffer_[used_++] = c;
-}
-
-void json_line::put(std::string_view s) {
-    while (!s.empty()) {
-        make_room(1);
-        const std::size_t n = s.size() < capacity - used_ ? s.size() : capacity - used_;
-        std::memcpy(buffer_ + used_, s.data(), n);
-        used_ += n;
-        s.remove_prefix(n);
-    }
-}
-
 // A code point above FFFFh is written as its UTF-16 surrogate pair, as JSON spells it.
 void json_line::put_escape(unsigned char byte) {
     switch (byte) {
     case '"':
-        return put("\\\"");
+        return out_.put("\\\"");
     case '\\':
-        return put("\\\\");
+        return out_.put("\\\\");
     case '\n':
-        return put("\\n");
+        return out_.put("\\n");
     case '\r':
-        return put("\\r");
+        return out_.put("\\r");
     case '\t':
-        return put("\\t");
+        return out_.put("\\t");
     default:
         break;
     }
@@ -98,7 +64,7 @@ void json_line::put_escape(unsigned char byte) {
                                hex_digits[(u >> 8) & 15],
                                hex_digits[(u >> 4) & 15],
                                hex_digits[u & 15]};
-        put(std::string_view(escape, sizeof escape));
+        out_.put(std::string_view(escape, sizeof escape));
     };
     if (c > 0xFFFF) {
         unit(0xD800 + ((c - 0x10000) >> 10));
@@ -108,48 +74,31 @@ void json_line::put_escape(unsigned char byte) {
     }
 }
 
-json_line& json_line::begin_object() {
+json_line& json_line::open(char bracket) {
     separate();
-    put('{');
+    out_.put(bracket);
     comma_due_ = false;
     return *this;
 }
 
-json_line& json_line::end_object() {
-    put('}');
-    comma_due_ = true;
-    return *this;
-}
-
-json_line& json_line::begin_array() {
-    separate();
-    put('[');
-    comma_due_ = false;
-    return *this;
-}
-
-json_line& json_line::end_array() {
-    put(']');
+json_line& json_line::close(char bracket) {
+    out_.put(bracket);
     comma_due_ = true;
     return *this;
 }
 
 json_line& json_line::key(std::string_view name) {
     separate();
-    put('"');
-    put(name);
-    put("\":");
+    out_.put('"');
+    out_.put(name);
+    out_.put("\":");
     comma_due_ = false;
     return *this;
 }
 
 json_line& json_line::decimal(double value, int places) {
     separate();
-    make_room(longest_number + static_cast<std::size_t>(places));
-    used_ = static_cast<std::size_t>(
-        std::to_chars(buffer_ + used_, buffer_ + capacity, value, std::chars_format::fixed, places)
-            .ptr -
-        buffer_);
+    out_.put_decimal(value, places);
     comma_due_ = true;
     return *this;
 }
@@ -157,18 +106,18 @@ json_line& json_line::decimal(double value, int places) {
 // Runs of plain bytes are copied whole; only the bytes between them are looked at one by one.
 json_line& json_line::text(std::string_view value) {
     separate();
-    put('"');
+    out_.put('"');
     std::size_t run = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const auto byte = static_cast<unsigned char>(value[i]);
         if (!plain(byte)) {
-            put(value.substr(run, i - run));
+            out_.put(value.substr(run, i - run));
             put_escape(byte);
             run = i + 1;
         }
     }
-    put(value.substr(run));
-    put('"');
+    out_.put(value.substr(run));
+    out_.put('"');
     comma_due_ = true;
     return *this;
 }
@@ -179,16 +128,14 @@ json_line& json_line::text(const char* value) {
 
 json_line& json_line::null() {
     separate();
-    put("null");
+    out_.put("null");
     comma_due_ = true;
     return *this;
 }
 
 void json_line::end() {
-    put('\n');
-    hand_over();
+    out_.end();
     comma_due_ = false;
-    machine::console_flush();
 }
 
 } // namespace zo

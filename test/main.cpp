@@ -1,8 +1,9 @@
 // The heap stress test program. Without arguments it runs the stress test and ends with status 0;
-// --iterations ends its stress loop early; --help and --version answer instead, and a bad command
-// line ends with status 2.
+// the options end its stress loop early, choose the language of its texts, add a summary line to
+// each dump or write the dumps as JSON, and draw a map of the heap; --help and --version answer
+// instead, and a bad command line ends with status 2.
 #include "test/options.hpp"
-#include "test/stress.hpp"
+#include "test/program.hpp"
 
 int main(int argc, char* argv[]) {
     const zo::parsed_options parsed = zo::parse_options(argc, argv);
@@ -15,5 +16,5 @@ int main(int argc, char* argv[]) {
     if (parsed.chosen.version) {
         return zo::print_version();
     }
-    return zo::run_stress_test(parsed.chosen.iterations.value_or(zo::no_iteration_limit));
+    return zo::run_chosen(parsed.chosen);
 }

@@ -2,6 +2,7 @@
 
 #include "machine/console.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -10,7 +11,8 @@ namespace zo {
 namespace {
 
 constexpr const char* usage_text =
-    "Usage: heaptest [--iterations N] [--help] [--version]\n"
+    "Usage: heaptest [--iterations N] [--language NAME] [--summary | --json] [--map FILE.svg]\n"
+    "       heaptest --help | --version\n"
     "\n"
     "Stress-tests the diagnostic heap: fills a table of 300 blocks of random sizes, then\n"
     "replaces random blocks in an endless loop and prints a dump of the heap every 1024\n"
@@ -18,11 +20,16 @@ constexpr const char* usage_text =
     "loop: the blocks are released and a final dump is printed.\n"
     "\n"
     "Options:\n"
-    "  --iterations N  end the stress loop after N iterations, as Ctrl-C would\n"
-    "  --help          print this help and exit\n"
-    "  --version       print the version and exit\n"
+    "  --iterations N   end the stress loop after N iterations, as Ctrl-C would\n"
+    "  --language NAME  read the texts of language NAME from errors.lng (default English)\n"
+    "  --summary        print a line of heap statistics after each dump\n"
+    "  --json           print each dump and the error report as a line of JSON instead\n"
+    "  --map FILE.svg   draw the heap over the run into FILE.svg as the program ends\n"
+    "  --help           print this help and exit\n"
+    "  --version        print the version and exit\n"
     "\n"
-    "Exit status: 0 after Ctrl-C and after a reported heap error, 2 for a bad command line.\n"
+    "Exit status: 0 after Ctrl-C and after a reported heap error, 1 when the map cannot be\n"
+    "written, 2 for a bad command line or a map file that cannot be created.\n"
     "The manual page heaptest(1) explains the output.\n";
 
 // Reads an option's value into `chosen`; answers the complaint, empty when the value is good.
@@ -41,6 +48,33 @@ std::string read_iterations(std::string_view value, options& chosen) {
     return {};
 }
 
+// A language name as the language file's grammar has it: one or more of A-Z, a-z, 0-9, _ and $.
+bool is_language_name(std::string_view value) {
+    const auto name_character = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '$';
+    };
+    return !value.empty() && std::all_of(value.begin(), value.end(), name_character);
+}
+
+std::string read_language(std::string_view value, options& chosen) {
+    if (!is_language_name(value)) {
+        return "option '--language' needs a language name of letters, digits, '_' and '$', "
+               "not '" +
+               std::string(value) + "'";
+    }
+    chosen.language = value;
+    return {};
+}
+
+std::string read_map(std::string_view value, options& chosen) {
+    if (value.empty()) {
+        return "option '--map' needs a file name";
+    }
+    chosen.map = std::string(value);
+    return {};
+}
+
 // One long option: its name after "--", and either the flag it sets or the reader of the value
 // it takes ("--name value" or "--name=value").
 struct option_spec {
@@ -53,7 +87,20 @@ constexpr option_spec option_table[] = {
     {"help", &options::help, nullptr},
     {"version", &options::version, nullptr},
     {"iterations", nullptr, read_iterations},
+    {"language", nullptr, read_language},
+    {"summary", &options::summary, nullptr},
+    {"json", &options::json, nullptr},
+    {"map", nullptr, read_map},
 };
+
+// What no single argument shows: options that exclude each other.
+std::string check_combination(const options& chosen) {
+    if (chosen.json && chosen.summary) {
+        return "options '--json' and '--summary' do not go together: every JSON dump carries the "
+               "statistics";
+    }
+    return {};
+}
 
 const option_spec* find_option(std::string_view name) {
     for (const option_spec& spec : option_table) {
@@ -109,6 +156,9 @@ parsed_options parse_options(int argc, const char* const argv[]) {
     argument_list arguments{argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)};
     while (!arguments.empty() && parsed.complaint.empty()) {
         parsed.complaint = apply_argument(arguments, parsed.chosen);
+    }
+    if (parsed.complaint.empty()) {
+        parsed.complaint = check_combination(parsed.chosen);
     }
     return parsed;
 }

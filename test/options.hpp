@@ -1,7 +1,10 @@
 // The program's command line: long options ("--name", "--name=value"), each an entry of one
 // table that says what it sets. With no arguments every option keeps its default and the program
-// runs the stress test.
+// runs the stress test. A line is refused for what it alone shows to be wrong: an unknown option,
+// a missing or malformed value, options that exclude each other.
 #pragma once
+
+#include "otherlib/lngfile.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -17,6 +20,13 @@ struct options {
     bool version = false; // print the version and stop
     // End the stress loop after this many iterations, as Ctrl-Break would; none: run until it.
     std::optional<std::uint64_t> iterations;
+    // The language of the texts read from errors.lng: a name the file's grammar allows (letters,
+    // digits, '_', '$'); whether the file has it, only the load can tell.
+    std::string language = default_language;
+    bool summary = false; // a line of heap statistics after each dump
+    bool json = false;    // every dump and the error report as JSON lines, nothing else
+    // The host path of the SVG picture of the heap over the run; none: no picture.
+    std::optional<std::string> map;
 };
 
 // A command line read: the options, or the complaint that stops the program (one line without

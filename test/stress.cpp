@@ -48,25 +48,20 @@ void replace_one(zoheap& heap) {
 
 void* test_blocks[test_block_count];
 
-// The counter is the PC's 32-bit count: it wraps instead of overflowing, and prints as signed.
-void stress_loop(zoheap& heap, std::uint64_t limit) {
-    std::uint32_t counter = 0;
+void stress_loop(zoheap& heap, std::uint64_t limit, stress_report& report) {
+    std::uint64_t done = 0;
     try {
-        for (std::uint64_t done = 0;; ++counter, ++done) {
+        for (;; ++done) {
             if (take_break_flag() != 0 || done == limit) {
                 return;
             }
-            if ((counter & dump_interval_mask) == 0) {
-                machine::console_printf("\nafter %ld iterations\n",
-                                        static_cast<long>(static_cast<std::int32_t>(counter)));
-                heap.dump();
+            if ((done & dump_interval_mask) == 0) {
+                report.dump(heap, dump_moment::iteration, done);
             }
             replace_one(heap);
         }
     } catch (...) {
-        machine::console_printf("snapshot at point of error:  %ld iterations\n",
-                                static_cast<long>(static_cast<std::int32_t>(counter)));
-        global_heap.dump();
+        report.dump(global_heap, dump_moment::error, done);
         throw;
     }
 }
@@ -76,22 +71,21 @@ void report_location(const error& e) {
                             e.line);
 }
 
-int run_stress_test(std::uint64_t limit) {
-    machine::console_printf("12345678901234567890\n");
+int run_stress_test(stress_report& report, std::uint64_t limit, const char* language) {
+    report.ruler();
     r250_init();
     try {
         break_hook hook;
-        load_error_texts();
-        global_heap.dump();
+        load_error_texts(language);
+        report.dump(global_heap, dump_moment::start, 0);
         fill_test_blocks();
-        stress_loop(global_heap, limit);
+        stress_loop(global_heap, limit, report);
         release_test_blocks();
-        global_heap.dump();
+        report.dump(global_heap, dump_moment::final, 0);
     } catch (const error& e) {
-        report_location(e);
-        machine::console_printf("error caught in test block\n%s\n", e.text());
+        report.caught_error(e);
     } catch (...) {
-        machine::console_printf("undiagnosed error\n");
+        report.undiagnosed_error();
     }
     return 0;
 }

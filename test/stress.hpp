@@ -4,6 +4,8 @@
 #pragma once
 
 #include "except/error.hpp"
+#include "otherlib/lngfile.hpp"
+#include "test/report.hpp"
 #include "zoheap/zoheap.hpp"
 
 #include <cstdint>
@@ -19,15 +21,18 @@ extern void* test_blocks[test_block_count];
 inline constexpr std::uint64_t no_iteration_limit = UINT64_MAX;
 
 // Replaces random blocks until the break flag is found set, or until `limit` iterations are done,
-// which ends the loop at the same place as a break found then; lets every exception pass on after
-// printing a snapshot line and a dump.
-void stress_loop(zoheap& heap, std::uint64_t limit = no_iteration_limit);
+// which ends the loop at the same place as a break found then; every 1024 iterations, the first at
+// 0, `report` is given a dump. Lets every exception pass on after giving `report` the snapshot
+// dump of the global heap.
+void stress_loop(zoheap& heap, std::uint64_t limit = no_iteration_limit,
+                 stress_report& report = text_output());
 
 // Prints the byte 10h and the error's module and line.
 void report_location(const error& e);
 
-// The entry point's work, its stress loop ending after `limit` iterations at the latest: answers
-// the exit status, 0.
-int run_stress_test(std::uint64_t limit = no_iteration_limit);
+// The entry point's work, its stress loop ending after `limit` iterations at the latest, the texts
+// loaded for `language`, everything shown through `report`: answers the exit status, 0.
+int run_stress_test(stress_report& report = text_output(), std::uint64_t limit = no_iteration_limit,
+                    const char* language = default_language);
 
 } // namespace zo

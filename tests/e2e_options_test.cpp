@@ -88,7 +88,11 @@ TEST(EndToEndOptionsTest, HelpPrintsTheUsageOnStandardOutput) {
     const answered_run run = run_with({"--help"});
     ASSERT_TRUE(answered(run));
     EXPECT_EQ(exit_status(run), 0);
-    EXPECT_EQ(run.out.rfind("Usage: heaptest [--iterations N] [--help] [--version]\n", 0), 0u)
+    EXPECT_EQ(
+        run.out.rfind("Usage: heaptest [--iterations N] [--language NAME] [--summary | --json] "
+                      "[--map FILE.svg]\n",
+                      0),
+        0u)
         << run.out;
     EXPECT_NE(run.out.find("\n  --version  "), std::string::npos);
     EXPECT_EQ(run.out.find("12345678901234567890"), std::string::npos);

@@ -1,0 +1,118 @@
+// Recording the heap map: each dump's blocks as runs of their kinds, sampled to a bounded number of
+// rows. The heap is only read, through its fields, and never through a step that can throw: the
+// map also records the snapshot of a heap at the point of an error.
+#include "test/heap_map.hpp"
+
+#include "machine/memory.hpp"
+
+#include <cstring>
+
+namespace zo {
+
+namespace {
+
+constexpr std::uint32_t header_size = 2;
+
+void add_run(map_row& row, std::uint32_t offset, block_kind kind) {
+    const auto k = static_cast<std::uint32_t>(kind);
+    if (row.runs.empty() || (row.runs.back() & 3) != k) {
+        row.runs.push_back(offset << 2 | k);
+    }
+}
+
+// The ring node that starts the region, -1 when none does.
+std::int32_t first_node(const zoheap& heap) {
+    for (std::int32_t k = 0; k < heap.node_capacity; ++k) {
+        if (heap.nodes[k].prev != -1 && heap.nodes[k].start == heap.region_start) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+// A slot names a test block in use when its header names a ring node in use that starts there; a
+// slot left naming a released block (after the final release, or at an error) names none.
+void heap_map::mark_test_blocks(const zoheap& heap) {
+    marks_.assign(heap.node_capacity, false);
+    for (void* block : test_blocks_) {
+        if (block == nullptr || !machine::in_memory(block) ||
+            machine::linear_address(block) < header_size) {
+            continue;
+        }
+        const std::uint32_t header = machine::linear_address(block) - header_size;
+        std::uint16_t k;
+        std::memcpy(&k, machine::far_pointer_of(header), sizeof k);
+        if (k < heap.node_capacity && heap.nodes[k].prev != -1 && heap.nodes[k].start == header &&
+            heap.nodes[k].serial != 0) {
+            marks_[k] = true;
+        }
+    }
+}
+
+// Follows the ring in address order from the region's start while each block starts where the
+// one before it ended; what a broken ring leaves of the region is undescribed.
+void heap_map::describe(const zoheap& heap, map_row& row) const {
+    row.runs.clear();
+    std::uint32_t at = heap.region_start;
+    std::int32_t k = first_node(heap);
+    for (std::uint16_t steps = 0; k != -1 && steps < heap.block_count && at < heap.region_end;
+         ++steps) {
+        const zoheap_node& n = heap.nodes[k];
+        if (n.prev == -1 || n.start != at || n.size == 0 || n.size > heap.region_end - at) {
+            break;
+        }
+        const block_kind kind = n.serial == 0                         ? block_kind::free_block
+                                : marks_[static_cast<std::size_t>(k)] ? block_kind::test_block
+                                                                      : block_kind::own_block;
+        add_run(row, at - heap.region_start, kind);
+        at += n.size;
+        k = n.next >= 0 && n.next < heap.node_capacity ? n.next : -1;
+    }
+    if (at < heap.region_end) {
+        add_run(row, at - heap.region_start, block_kind::undescribed);
+    }
+}
+
+void heap_map::halve() {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows_.size(); i += 2) {
+        rows_[kept++] = std::move(rows_[i]);
+    }
+    rows_.resize(kept);
+    step_ *= 2;
+}
+
+void heap_map::record(const zoheap& heap, dump_moment moment, std::uint64_t iterations) {
+    if (dumps_ == 0) {
+        region_start_ = heap.region_start;
+        region_end_ = heap.region_end;
+        rows_.reserve(row_limit);
+    }
+    const std::uint64_t number = dumps_++;
+    if (number % step_ == 0 && rows_.size() == row_limit) {
+        halve();
+    }
+    map_row& row = number % step_ == 0 ? rows_.emplace_back() : latest_;
+    has_latest_ = &row == &latest_;
+    row.number = number;
+    row.iterations = iterations;
+    row.moment = moment;
+    mark_test_blocks(heap);
+    describe(heap, row);
+}
+
+std::vector<const map_row*> heap_map::drawn_rows() const {
+    std::vector<const map_row*> drawn;
+    drawn.reserve(rows_.size() + 1);
+    for (const map_row& row : rows_) {
+        drawn.push_back(&row);
+    }
+    if (has_latest_) {
+        drawn.push_back(&latest_);
+    }
+    return drawn;
+}
+
+} // namespace zo

@@ -1,0 +1,63 @@
+#include "test/program.hpp"
+
+#include "machine/console.hpp"
+#include "machine/host_files.hpp"
+#include "test/heap_map.hpp"
+#include "test/json_report.hpp"
+#include "test/stress.hpp"
+#include "test/text_report.hpp"
+
+#include <optional>
+#include <string>
+
+namespace zo {
+
+namespace {
+
+void complain_about_map(const char* failed, const std::string& path, const char* failure) {
+    machine::error_write(("heaptest: cannot " + std::string(failed) + " the map file '" + path +
+                          "': " + failure + "\n")
+                             .c_str());
+}
+
+// Writes the picture and closes the file; answers whether both worked.
+bool write_map(machine::host_output_file& file, const heap_map& map) {
+    const bool written = file.write(map.svg());
+    return file.close() && written;
+}
+
+} // namespace
+
+int run_chosen(const options& chosen) {
+    std::optional<machine::host_output_file> map_file;
+    if (chosen.map) {
+        map_file.emplace(chosen.map->c_str());
+        if (!map_file->is_open()) {
+            complain_about_map("create", *chosen.map, map_file->failure());
+            return exit_usage_error;
+        }
+    }
+    json_report json;
+    summary_report summary(text_output());
+    stress_report* report = chosen.json      ? static_cast<stress_report*>(&json)
+                            : chosen.summary ? static_cast<stress_report*>(&summary)
+                                             : &text_output();
+    heap_map map(test_blocks);
+    map_report mapped(*report, map);
+    if (map_file) {
+        report = &mapped;
+    }
+    run_stress_test(*report, chosen.iterations.value_or(no_iteration_limit),
+                    chosen.language.c_str());
+    if (!map_file) {
+        return 0;
+    }
+    machine::console_flush();
+    if (!write_map(*map_file, map)) {
+        complain_about_map("write", *chosen.map, map_file->failure());
+        return exit_map_not_written;
+    }
+    return 0;
+}
+
+} // namespace zo

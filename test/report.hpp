@@ -1,0 +1,62 @@
+// Where the stress test's output goes: the ruler, every dump with the moment it belongs to, and
+// the report of a caught error. The program's own text is one such report; the options choose
+// others, or add to it.
+#pragma once
+
+#include "except/error.hpp"
+#include "zoheap/zoheap.hpp"
+
+#include <cstdint>
+
+namespace zo {
+
+// Which dump of the run a dump is.
+enum class dump_moment : std::uint8_t {
+    start,     // the heap as loading the language file left it
+    iteration, // every 1024 iterations of the stress loop, the first at 0
+    error,     // the snapshot at the point of an error in the stress loop
+    final,     // after the stress loop, the test blocks released
+};
+
+// The name of a moment as the JSON dump and the map give it: "start", "iteration", "error",
+// "final".
+const char* moment_name(dump_moment moment) noexcept;
+
+// stress_report: told of everything the stress test shows, in the order it happens: the ruler,
+// then the dumps, then at most one caught error. `iterations` is the count of iterations completed
+// (the full count, where the text prints the PC's 32-bit one); 0 for the start and final dumps.
+class stress_report {
+  public:
+    virtual void ruler() = 0;
+    virtual void dump(const zoheap& heap, dump_moment moment, std::uint64_t iterations) = 0;
+    virtual void caught_error(const error& e) = 0;
+    virtual void undiagnosed_error() = 0;
+
+  protected:
+    ~stress_report() = default;
+};
+
+// forwarding_report: passes everything on to `next`; a report that adds to another overrides
+// what it adds to and calls this one for the rest.
+class forwarding_report : public stress_report {
+  public:
+    explicit forwarding_report(stress_report& next) : next_(next) {}
+    void ruler() override { next_.ruler(); }
+    void dump(const zoheap& heap, dump_moment moment, std::uint64_t iterations) override {
+        next_.dump(heap, moment, iterations);
+    }
+    void caught_error(const error& e) override { next_.caught_error(e); }
+    void undiagnosed_error() override { next_.undiagnosed_error(); }
+
+  protected:
+    ~forwarding_report() = default;
+
+  private:
+    stress_report& next_;
+};
+
+// The program's own output: the ruler, "after N iterations" and the snapshot line, the text
+// dumps and the error report, as they have always been.
+stress_report& text_output();
+
+} // namespace zo

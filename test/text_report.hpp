@@ -1,0 +1,19 @@
+// The text reports: the program's own output, and the summary line that --summary adds to it.
+#pragma once
+
+#include "test/report.hpp"
+
+namespace zo {
+
+// summary_report: after every dump of `next`, one line of the heap's statistics:
+//   summary: in use B blocks N bytes, free B blocks N bytes, largest N, fragmentation F,
+//   ring N, spare N (lowest N); comments (blocks/bytes): TEXT B/N, ...
+// F has three decimals; the comments are those of the blocks in use, in text order, "(none)" for
+// blocks without one and "(other)" for those past the sixteen told apart.
+class summary_report : public forwarding_report {
+  public:
+    using forwarding_report::forwarding_report;
+    void dump(const zoheap& heap, dump_moment moment, std::uint64_t iterations) override;
+};
+
+} // namespace zo

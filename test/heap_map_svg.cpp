@@ -429,22 +429,7 @@ void put_iteration_title(std::string& out, int plot_height) {
     put(out, ") rotate(-90)\" text-anchor=\"middle\">iterations</text>");
 }
 
-} // namespace
-
-std::string heap_map::svg() const {
-    const std::vector<const map_row*> rows = drawn_rows();
-    std::string out;
-    if (rows.empty()) {
-        return out;
-    }
-    const address_view view = choose_view(rows, region_start_, region_end_);
-    const int row_height = std::clamp(plot_height_goal / int(rows.size()), 1, 6);
-    const int plot_height = int(rows.size()) * row_height;
-    const int plot_bottom = plot_top + plot_height;
-    const int width =
-        plot_left + plot_width + (view.shrunk_tail() ? tail_gap + tail_width : 0) + right_margin;
-    const int height = plot_bottom + 60;
-    out.reserve(rows.size() * 700 + 4096);
+void put_svg_start(std::string& out, int width, int height) {
     put(out,
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
         "width=\"");
@@ -458,6 +443,34 @@ std::string heap_map::svg() const {
     put(out, "\">\n");
     put_style(out);
     put_rect(out, 0, 0, width, height, "fill=\"#fff\"");
+}
+
+// A run that ended before its first dump (its language file failed to load) has no rows.
+std::string no_dump_picture() {
+    std::string out;
+    put_svg_start(out, 400, 60);
+    put_text(out, 200, 34, "middle", "The run ended before its first dump of the heap.");
+    put(out, "\n</svg>\n");
+    return out;
+}
+
+} // namespace
+
+std::string heap_map::svg() const {
+    const std::vector<const map_row*> rows = drawn_rows();
+    std::string out;
+    if (rows.empty()) {
+        return no_dump_picture();
+    }
+    const address_view view = choose_view(rows, region_start_, region_end_);
+    const int row_height = std::clamp(plot_height_goal / int(rows.size()), 1, 6);
+    const int plot_height = int(rows.size()) * row_height;
+    const int plot_bottom = plot_top + plot_height;
+    const int width =
+        plot_left + plot_width + (view.shrunk_tail() ? tail_gap + tail_width : 0) + right_margin;
+    const int height = plot_bottom + 60;
+    out.reserve(rows.size() * 700 + 4096);
+    put_svg_start(out, width, height);
     put_titles(out, rows, view, dumps_, width);
     put_plot_frame(out, view, plot_height);
     put_rows(out, rows, view, row_height);

@@ -1,88 +1,20 @@
 // The program's command line end to end: --help and --version answer on standard output with
 // status 0, a bad command line is refused on standard error with status 2, and none of them
 // starts the stress test.
-#include "program_runner.hpp"
+#include "answered_run.hpp"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <sstream>
-#include <thread>
 #include <vector>
 
 namespace zo {
 namespace {
 
-using testing::program_folder;
-
-struct answered_run {
-    std::string out;
-    std::string err;
-    int status = -1;     // the wait status
-    bool killed = false; // it ran on (flooding its output or hanging) and was killed
-};
-
-std::string contents(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs the program with `arguments` in a folder that holds the shipped language file, standard
-// output and error going to files there. A program that starts the stress test instead of
-// answering floods its output; it is killed once that passes a megabyte or after ten seconds.
-answered_run run_with(const std::vector<std::string>& arguments) {
-    const program_folder f;
-    const std::filesystem::path out = f.folder.path() / "out";
-    const std::filesystem::path err = f.folder.path() / "err";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        ::dup2(::open("/dev/null", O_RDONLY), 0);
-        if (::chdir(f.folder.path().c_str()) != 0) {
-            ::_exit(126);
-        }
-        std::vector<char*> argv{const_cast<char*>(ZO_HEAPTEST_PATH)};
-        for (const std::string& a : arguments) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(ZO_HEAPTEST_PATH, argv.data());
-        ::_exit(127);
-    }
-    answered_run run;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (::waitpid(child, &run.status, WNOHANG) == 0) {
-        std::error_code not_yet;
-        const bool flooding = std::filesystem::exists(out, not_yet) &&
-                              std::filesystem::file_size(out, not_yet) > (1u << 20);
-        if (flooding || std::chrono::steady_clock::now() > deadline) {
-            run.killed = true;
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &run.status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    run.out = contents(out);
-    run.err = contents(err);
-    return run;
-}
-
-int exit_status(const answered_run& run) {
-    return WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
-}
-
-// Whether the program answered and ended by itself; its output is then short enough to show.
-::testing::AssertionResult answered(const answered_run& run) {
-    if (run.killed) {
-        return ::testing::AssertionFailure() << "it ran on and was killed; its output began\n"
-                                             << run.out.substr(0, 300);
-    }
-    return ::testing::AssertionSuccess();
-}
+using testing::answered;
+using testing::answered_run;
+using testing::contents;
+using testing::exit_status;
+using testing::run_with;
 
 TEST(EndToEndOptionsTest, HelpPrintsTheUsageOnStandardOutput) {
     const answered_run run = run_with({"--help"});

@@ -77,6 +77,67 @@ TEST(OptionsTest, IterationsTakeACountInEitherForm) {
     }
 }
 
+TEST(OptionsTest, TheViewsOfTheRunAndTheirValues) {
+    const struct {
+        std::vector<const char*> arguments;
+        const char* language;
+        bool summary;
+        bool json;
+        std::optional<std::string> map;
+        const char* complaint;
+    } cases[] = {
+        {{}, "English", false, false, {}, ""},
+        {{"--language", "Deutsch"}, "Deutsch", false, false, {}, ""},
+        {{"--language=Klingon_2$"}, "Klingon_2$", false, false, {}, ""},
+        {{"--summary", "--map", "heap.svg"}, "English", true, false, "heap.svg", ""},
+        {{"--json", "--map=out/m.svg"}, "English", false, true, "out/m.svg", ""},
+        {{"--language"}, "", false, false, {}, "option '--language' needs a value"},
+        {{"--language="},
+         "",
+         false,
+         false,
+         {},
+         "option '--language' needs a language name of letters, digits, '_' and '$', not ''"},
+        {{"--language", "Deu tsch"},
+         "",
+         false,
+         false,
+         {},
+         "option '--language' needs a language name of letters, digits, '_' and '$', "
+         "not 'Deu tsch'"},
+        {{"--language", "Fran\x87"
+                        "ais"},
+         "",
+         false,
+         false,
+         {},
+         "option '--language' needs a language name of letters, digits, '_' and '$', "
+         "not 'Fran\x87"
+         "ais'"},
+        {{"--map"}, "", false, false, {}, "option '--map' needs a value"},
+        {{"--map="}, "", false, false, {}, "option '--map' needs a file name"},
+        {{"--json=1"}, "", false, false, {}, "option '--json' takes no value"},
+        {{"--json", "--summary"},
+         "",
+         false,
+         false,
+         {},
+         "options '--json' and '--summary' do not go together: every JSON dump carries the "
+         "statistics"},
+    };
+    for (const auto& c : cases) {
+        const parsed_options parsed = parse(c.arguments);
+        const std::string line = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(parsed.complaint, c.complaint) << line;
+        if (parsed.complaint.empty()) {
+            EXPECT_EQ(parsed.chosen.language, c.language) << line;
+            EXPECT_EQ(parsed.chosen.summary, c.summary) << line;
+            EXPECT_EQ(parsed.chosen.json, c.json) << line;
+            EXPECT_EQ(parsed.chosen.map, c.map) << line;
+        }
+    }
+}
+
 TEST(OptionsTest, AnEmptyCommandLineKeepsEveryDefault) {
     const char* const argv[] = {nullptr};
     const parsed_options parsed = parse_options(0, argv);

@@ -1,0 +1,196 @@
+// The views the options add to the program, end to end: the summary line, the language, the map
+// file and their bad values. The JSON output and the map's picture are checked against their
+// schema and as XML by tests/check_views.py.
+#include "answered_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace zo {
+namespace {
+
+using testing::answered;
+using testing::answered_run;
+using testing::contents;
+using testing::exit_status;
+using testing::program_folder;
+using testing::run_with;
+
+// What a summary line says, and what its dump adds up to.
+struct heap_figures {
+    long in_use_blocks = 0, in_use_bytes = 0, free_blocks = 0, free_bytes = 0, largest = 0,
+         ring = 0, spare = 0;
+    bool operator==(const heap_figures&) const = default;
+};
+
+heap_figures figures_of_summary(const std::string& line) {
+    heap_figures f;
+    long lowest = 0;
+    double fragmentation = 0;
+    const int read = std::sscanf(line.c_str(),
+                                 "summary: in use %ld blocks %ld bytes, free %ld blocks %ld bytes, "
+                                 "largest %ld, fragmentation %lf, ring %ld, spare %ld (lowest %ld)",
+                                 &f.in_use_blocks, &f.in_use_bytes, &f.free_blocks, &f.free_bytes,
+                                 &f.largest, &fragmentation, &f.ring, &f.spare, &lowest);
+    EXPECT_EQ(read, 9) << line;
+    EXPECT_LE(lowest, f.spare) << line;
+    return f;
+}
+
+// The node lines of a dump: "  3: 2a6c2 +     58 ..." with address, status and size.
+heap_figures figures_of_dump(const std::vector<std::string>& node_lines) {
+    heap_figures f;
+    for (const std::string& line : node_lines) {
+        std::istringstream fields(line.substr(4));
+        std::string address, status;
+        long size = 0;
+        fields >> address >> status >> size;
+        if (status == "+") {
+            ++f.in_use_blocks;
+            f.in_use_bytes += size;
+        } else {
+            ++f.free_blocks;
+            f.free_bytes += size;
+            f.largest = std::max(f.largest, size);
+        }
+        ++f.ring;
+    }
+    f.spare = 500 - f.ring;
+    return f;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Every dump is followed by its summary line, whose figures are the dump's own; without the
+// summary lines the output is the plain run's, byte for byte.
+TEST(EndToEndViewsTest, ASummaryLineFollowsEveryDumpAndAddsItUp) {
+    const answered_run plain = run_with({"--iterations", "3000"});
+    const answered_run summary = run_with({"--iterations", "3000", "--summary"});
+    ASSERT_TRUE(answered(summary));
+    EXPECT_EQ(exit_status(summary), 0);
+    std::string without_summaries;
+    std::vector<std::string> node_lines;
+    int summaries = 0;
+    for (const std::string& line : lines_of(summary.out)) {
+        if (line.rfind("summary: ", 0) == 0) {
+            EXPECT_EQ(figures_of_summary(line), figures_of_dump(node_lines)) << line;
+            ++summaries;
+            continue;
+        }
+        if (line.rfind("free list at ", 0) == 0) {
+            node_lines.clear();
+        } else if (line.size() > 4 && line[3] == ':') {
+            node_lines.push_back(line);
+        }
+        without_summaries += line + "\n";
+    }
+    EXPECT_EQ(summaries, 5); // start, after 0, 1024 and 2048 iterations, final
+    EXPECT_EQ(without_summaries, plain.out);
+    EXPECT_NE(summary.out.find("; comments (blocks/bytes): language file "), std::string::npos);
+}
+
+// The shipped file's German texts load as its English ones do, English being the default; the
+// heap holds other texts, so the first dump differs. A language the file does not list fails the
+// load, reported as any failed load is.
+TEST(EndToEndViewsTest, TheLanguageChoosesTheTextsTheFileLoads) {
+    const auto first_dump = [](const std::vector<std::string>& arguments) {
+        const answered_run run = run_with(arguments);
+        EXPECT_EQ(exit_status(run), 0);
+        EXPECT_EQ(run.out.find("error report"), std::string::npos);
+        return run.out.substr(0, run.out.find("\nafter 0 iterations\n"));
+    };
+    const std::string plain = first_dump({"--iterations", "1"});
+    EXPECT_EQ(first_dump({"--iterations", "1", "--language", "English"}), plain);
+    EXPECT_NE(first_dump({"--iterations", "1", "--language", "Deutsch"}), plain);
+
+    const answered_run klingon = run_with({"--language", "Klingon"});
+    ASSERT_TRUE(answered(klingon));
+    EXPECT_EQ(exit_status(klingon), 0);
+    EXPECT_EQ(
+        klingon.out,
+        "12345678901234567890\n"
+        "\x10"
+        "error report:  program location otherlib\\parser(118)\n"
+        "error caught in test block\n"
+        "line 39, col 1\n"
+        "LangNotListed\n"
+        "\"[unknown error]         % the name of an error code that has no name of its own\"\n");
+    EXPECT_EQ(klingon.err, "");
+}
+
+TEST(EndToEndViewsTest, BadValuesAreRefusedWithStatusTwo) {
+    const std::string usage_text = run_with({"--help"}).out;
+    const struct {
+        std::vector<std::string> arguments;
+        std::string complaint;
+        bool with_usage;
+    } cases[] = {
+        {{"--language", "Deu tsch"},
+         "option '--language' needs a language name of letters, digits, '_' and '$', "
+         "not 'Deu tsch'",
+         true},
+        {{"--language="},
+         "option '--language' needs a language name of letters, digits, '_' and '$', not ''",
+         true},
+        {{"--map"}, "option '--map' needs a value", true},
+        {{"--map="}, "option '--map' needs a file name", true},
+        {{"--json", "--summary"},
+         "options '--json' and '--summary' do not go together: every JSON dump carries the "
+         "statistics",
+         true},
+        {{"--map", "no/such/folder/map.svg"},
+         "cannot create the map file 'no/such/folder/map.svg': No such file or directory",
+         false},
+        {{"--map", "."}, "cannot create the map file '.': Is a directory", false},
+    };
+    for (const auto& c : cases) {
+        const answered_run run = run_with(c.arguments);
+        ASSERT_TRUE(answered(run)) << c.complaint;
+        EXPECT_EQ(exit_status(run), 2) << c.complaint;
+        EXPECT_EQ(run.out, "") << c.complaint;
+        EXPECT_EQ(run.err, "heaptest: " + c.complaint + "\n" + (c.with_usage ? usage_text : ""));
+    }
+}
+
+// The map is written as the program ends, whatever ended it, and changes nothing of the output.
+TEST(EndToEndViewsTest, TheMapIsWrittenAsTheProgramEnds) {
+    const answered_run plain = run_with({"--iterations", "5000"});
+    const program_folder f;
+    const answered_run mapped =
+        run_with(f.folder.path(), {"--iterations", "5000", "--map", "m.svg"});
+    ASSERT_TRUE(answered(mapped));
+    EXPECT_EQ(exit_status(mapped), 0);
+    EXPECT_EQ(mapped.out, plain.out);
+    EXPECT_EQ(mapped.err, "");
+    const std::string svg = contents(f.folder.path() / "m.svg");
+    EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+
+    // No language file: the run ends with its error report, before any dump.
+    const testing::temp_folder empty;
+    const answered_run failed = run_with(empty.path(), {"--map", "m.svg"});
+    EXPECT_EQ(exit_status(failed), 0);
+    EXPECT_NE(failed.out.find("fileIO error  file errors.lng"), std::string::npos);
+    EXPECT_NE(contents(empty.path() / "m.svg").find("before its first dump"), std::string::npos);
+}
+
+TEST(EndToEndViewsTest, AMapThatCannotBeWrittenIsStatusOneAfterTheOutput) {
+    const answered_run run = run_with({"--iterations", "100", "--map", "/dev/full"});
+    ASSERT_TRUE(answered(run));
+    EXPECT_EQ(exit_status(run), 1);
+    EXPECT_TRUE(testing::ends_with_final_dump(run.out));
+    EXPECT_EQ(run.err,
+              "heaptest: cannot write the map file '/dev/full': No space left on device\n");
+}
+
+} // namespace
+} // namespace zo

@@ -6,7 +6,8 @@
 
 namespace zo {
 
-void console_line::put(std::string_view s) {
+// A text longer than the room left: the buffer is handed over as often as it fills.
+void console_line::put_in_pieces(std::string_view s) {
     while (!s.empty()) {
         make_room(1);
         const std::size_t n = s.size() < capacity - used_ ? s.size() : capacity - used_;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <concepts>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace zo {
@@ -22,7 +23,14 @@ class console_line {
         make_room(1);
         buffer_[used_++] = c;
     }
-    void put(std::string_view s);
+    void put(std::string_view s) {
+        if (s.size() <= capacity - used_) {
+            std::memcpy(buffer_ + used_, s.data(), s.size());
+            used_ += s.size();
+        } else {
+            put_in_pieces(s);
+        }
+    }
     template <std::integral T> void put_number(T value) {
         make_room(longest_number);
         used_ = static_cast<std::size_t>(
@@ -43,6 +51,7 @@ class console_line {
         }
     }
     void hand_over();
+    void put_in_pieces(std::string_view s);
 
     char buffer_[capacity];
     std::size_t used_ = 0;

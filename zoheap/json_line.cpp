@@ -87,15 +87,6 @@ json_line& json_line::close(char bracket) {
     return *this;
 }
 
-json_line& json_line::key(std::string_view name) {
-    separate();
-    out_.put('"');
-    out_.put(name);
-    out_.put("\":");
-    comma_due_ = false;
-    return *this;
-}
-
 json_line& json_line::decimal(double value, int places) {
     separate();
     out_.put_decimal(value, places);

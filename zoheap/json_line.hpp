@@ -25,7 +25,14 @@ class json_line {
     json_line& begin_array() { return open('['); }
     json_line& end_array() { return close(']'); }
     // A member's name: written as it is, so it must need no escaping.
-    json_line& key(std::string_view name);
+    json_line& key(std::string_view name) {
+        separate();
+        out_.put('"');
+        out_.put(name);
+        out_.put("\":");
+        comma_due_ = false;
+        return *this;
+    }
     template <std::integral T> json_line& number(T value) {
         separate();
         out_.put_number(value);

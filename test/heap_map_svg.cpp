@@ -312,12 +312,12 @@ void put_address_axis(std::string& out, const address_view& view, int plot_botto
 }
 
 void put_plot_frame(std::string& out, const address_view& view, int plot_height) {
-    put_rect(out, plot_left, plot_top, plot_width, plot_height, "class=\"frame\"");
+    put_rect(out, plot_left, plot_top, plot_width, plot_height, "class=\"f\"");
     if (!view.shrunk_tail()) {
         return;
     }
     const int tail_left = plot_left + plot_width + tail_gap;
-    put_rect(out, tail_left, plot_top, tail_width, plot_height, "class=\"frame\"");
+    put_rect(out, tail_left, plot_top, tail_width, plot_height, "class=\"f\"");
     put(out, "<g class=\"axis\">");
     for (const int y : {plot_top, plot_top + plot_height}) {
         put_line(out, tail_left - tail_gap + 2, y + 4, tail_left - tail_gap + 6, y - 4);
@@ -383,16 +383,14 @@ void put_legend(std::string& out, int top, bool undescribed) {
     }
 }
 
+// The free kind fills the plot's background, on which the other kinds draw their lines.
 void put_style(std::string& out) {
     put(out, "<style>text{font:11px sans-serif;fill:#222}.title{font-size:14px;font-weight:bold}"
-             ".axis path{stroke:#666}#rows path{fill:none}"
-             ".frame{fill:");
-    put(out, kind_colour[0]);
-    put(out, ";stroke:#999}.swatch{stroke:#999}");
-    for (std::size_t k = 1; k < kind_class.size(); ++k) {
+             ".axis path{stroke:#666}#rows path{fill:none}.swatch{stroke:#999}");
+    for (std::size_t k = 0; k < kind_class.size(); ++k) {
         put(out, ".");
         put(out, kind_class[k]);
-        put(out, "{stroke:");
+        put(out, k == 0 ? "{stroke:#999;fill:" : "{stroke:");
         put(out, kind_colour[k]);
         put(out, "}");
     }

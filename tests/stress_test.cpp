@@ -2,6 +2,7 @@
 
 #include "console/break_flag.hpp"
 #include "machine/console.hpp"
+#include "test/json_report.hpp"
 #include "test/r250.hpp"
 #include "test/stress.hpp"
 
@@ -66,6 +67,33 @@ TEST_F(StressLoopTest, AFailingIterationPrintsASnapshotAndPassesTheErrorOn) {
     EXPECT_NE(out.find("free list at ", snapshot), std::string::npos);
     EXPECT_NE(out.find("old-style malloc()", snapshot), std::string::npos);
     forget_all(); // the private heap goes with its region; one slot names a released block
+}
+
+// The same failure shown as JSON: the dumps of the iterations, then the snapshot as the dump
+// "error" with the iterations completed, the same count the text's snapshot line gives.
+TEST_F(StressLoopTest, AFailingIterationIsAnErrorDumpInJson) {
+    std::string text;
+    std::string json_text;
+    for (const bool json : {false, true}) {
+        private_heap p(20 * 1024, 500);
+        fill(p.heap);
+        json_report as_json;
+        machine::console_capture capture;
+        EXPECT_THROW(stress_loop(p.heap, no_iteration_limit,
+                                 json ? static_cast<stress_report&>(as_json) : text_output()),
+                     memory_error);
+        (json ? json_text : text) = capture.text();
+        forget_all();
+    }
+    const std::size_t at = text.find("snapshot at point of error:  ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string count = text.substr(at + 29, text.find(' ', at + 29) - at - 29);
+    const std::size_t last_line = json_text.rfind('\n', json_text.size() - 2) + 1;
+    EXPECT_EQ(
+        json_text.find(R"({"kind":"dump","dump":"error","iteration":)" + count + ",", last_line),
+        last_line);
+    EXPECT_EQ(json_text.rfind(R"({"kind":"dump","dump":"iteration","iteration":0,)", 0), 0u);
+    EXPECT_EQ(json_text.find("ruler"), std::string::npos); // no ruler was asked for
 }
 
 } // namespace

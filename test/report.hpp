@@ -1,6 +1,6 @@
 // Where the stress test's output goes: the ruler, every dump with the moment it belongs to, and
-// the report of a caught error. The program's own text is one such report; the options choose
-// others, or add to it.
+// the report of a caught error. The program's own text (test/text_report.hpp) is one such report;
+// the options choose others, or add to it.
 #pragma once
 
 #include "except/error.hpp"
@@ -54,9 +54,5 @@ class forwarding_report : public stress_report {
   private:
     stress_report& next_;
 };
-
-// The program's own output: the ruler, "after N iterations" and the snapshot line, the text
-// dumps and the error report, as they have always been.
-stress_report& text_output();
 
 } // namespace zo

@@ -5,7 +5,7 @@
 
 #include "except/error.hpp"
 #include "otherlib/lngfile.hpp"
-#include "test/report.hpp"
+#include "test/text_report.hpp"
 #include "zoheap/zoheap.hpp"
 
 #include <cstdint>

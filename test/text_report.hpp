@@ -5,6 +5,10 @@
 
 namespace zo {
 
+// The program's own output: the ruler, "after N iterations" and the snapshot line, the text
+// dumps and the error report, as they have always been.
+stress_report& text_output();
+
 // summary_report: after every dump of `next`, one line of the heap's statistics:
 //   summary: in use B blocks N bytes, free B blocks N bytes, largest N, fragmentation F,
 //   ring N, spare N (lowest N); comments (blocks/bytes): TEXT B/N, ...

@@ -89,10 +89,12 @@ TEST_F(ReadfileTest, FailuresAfterTheOpenCloseTheFileAndLeaveNoBlock) {
     }
 }
 
-// A close that fails is followed by a second one before the error goes on, so reads whose close
-// fails do not use up the handles 5 to 19.
+// A close that fails (a critical error the user declines to retry) is followed by a second one
+// before the error goes on, so reads whose close fails do not use up the handles 5 to 19.
 TEST_F(ReadfileTest, AFailingCloseClosesTheFileAgainAndReleasesTheBlock) {
     put_on_drive("data.txt", "abc");
+    install_critical_handler();
+    retry_hook = [](const char*, std::int16_t) -> std::int16_t { return 0; };
     for (int attempt = 0; attempt < 20; ++attempt) {
         SCOPED_TRACE(attempt);
         machine::inject_critical_error(machine::dos_service::close,

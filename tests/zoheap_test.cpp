@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace zo {
 namespace {
@@ -33,17 +34,30 @@ TEST(ZoheapTest, InitLeavesOneFreeBlockAndAnAscendingSpareList) {
     }
 }
 
-TEST(ZoheapTest, InitRefusesATableOfFewerThanTwoNodesAndForeignRegions) {
+TEST(ZoheapTest, InitRefusesTablesOutsideTwoTo32767NodesAndForeignRegions) {
     zoheap h{};
-    zoheap_node nodes[2];
+    std::vector<zoheap_node> nodes(40000);
     void* region = global_heap.allocate(64);
     char host[64];
-    EXPECT_FALSE(h.init(nodes, 1, region, 64));
-    EXPECT_FALSE(h.init(nodes, 0, region, 64));
-    EXPECT_FALSE(h.init(nodes, 2, host, 64));
-    EXPECT_FALSE(h.init(nodes, 2, machine::far_pointer_of(machine::memory_size - 16), 32));
+    EXPECT_FALSE(h.init(nodes.data(), 1, region, 64));
+    EXPECT_FALSE(h.init(nodes.data(), 0, region, 64));
+    EXPECT_FALSE(h.init(nodes.data(), 32768, region, 64)); // index 32768 would read as -32768
+    EXPECT_FALSE(h.init(nodes.data(), 40000, region, 64));
+    EXPECT_FALSE(h.init(nodes.data(), 2, host, 64));
+    EXPECT_FALSE(h.init(nodes.data(), 2, machine::far_pointer_of(machine::memory_size - 16), 32));
     EXPECT_EQ(h.nodes, nullptr);
     global_heap.release(region);
+}
+
+TEST(ZoheapTest, ATableOf32767NodesServesSplitsUpToItsLastNode) {
+    private_heap p(4 * 32767, 32767);
+    for (std::int32_t k = 1; k < 32767; ++k) {
+        p.heap.allocate(0);
+    }
+    EXPECT_EQ(p.heap.spare_head, -1);
+    EXPECT_EQ(p.heap.nodes[32766].start, p.start() + 2 * 32765);
+    EXPECT_EQ(failure_of([&] { p.heap.allocate(0); }).code, EmptyList);
+    EXPECT_EQ(p.heap.check_heap(), nullptr);
 }
 
 TEST(ZoheapTest, BlockSizeIsHeaderPlusEvenRequest) {

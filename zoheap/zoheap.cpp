@@ -21,6 +21,8 @@ constexpr std::int16_t line_comment_bad1 = 222; // BadPtr1 on set_comment
 constexpr std::int16_t line_comment_bad2 = 223; // BadPtr2 on set_comment
 
 constexpr std::uint32_t header_size = 2;
+constexpr std::uint16_t fewest_nodes = 2;    // node 0 and the spare list, which starts at 1
+constexpr std::uint16_t most_nodes = 0x7FFF; // indices are signed 16-bit; -1 ends the spare list
 constexpr std::uint32_t largest_request = 0xFFFFFFFCu; // above it the rounded size wraps
 
 std::uint16_t next_serial() {
@@ -51,7 +53,8 @@ void write_header(std::uint32_t address, std::uint16_t k) {
 std::uint16_t alloc_serial = 0;
 
 bool zoheap::init(zoheap_node* table, std::uint16_t capacity, void* base, std::uint32_t size) {
-    if (table == nullptr || capacity < 2 || size < header_size || !machine::in_memory(base) ||
+    if (table == nullptr || capacity < fewest_nodes || capacity > most_nodes ||
+        size < header_size || !machine::in_memory(base) ||
         size > machine::memory_size - machine::linear_address(base)) {
         return false;
     }

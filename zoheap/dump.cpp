@@ -89,7 +89,8 @@ const char* zoheap::check_heap() const noexcept {
     }
     std::int32_t counted = 0;
     for (std::int32_t q = spare_head; q != -1; q = nodes[q].next) {
-        if (q < 0 || q >= node_capacity || nodes[q].prev != -1 || ++counted > spare) {
+        if (q < 0 || q >= node_capacity || nodes[q].prev != -1 || nodes[q].serial != 0 ||
+            ++counted > spare) {
             return "spare list broken";
         }
     }

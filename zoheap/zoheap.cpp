@@ -128,10 +128,16 @@ std::int16_t zoheap::split(std::int16_t k, std::uint32_t b) {
     return m;
 }
 
-// The pointer's header must lie, even, inside the region before it is read; the node it names
-// must be in the ring and start at that header. The header's offset into the region is computed
-// on native addresses without wrapping into range: a pointer outside simulated memory, below the
-// region or past it gives an offset that fails the one bounds test.
+// Checked in this order, bounds first:
+//  1. The header lies, even, inside the region, otherwise BadPtr1; only then is it read. Its
+//     offset into the region
+//     is computed on native addresses without wrapping into range: a pointer outside simulated
+//     memory, below the region or past it gives an offset that fails the one bounds test.
+//  2. The index it holds is below the capacity and names a node that starts at the header;
+//     otherwise BadPtr1.
+//  3. That node's block is in use (serial not 0); otherwise BadPtr2. A spare node always has
+//     serial 0 (a retired node keeps its start and the serial 0 of the free block it was), so a
+//     pointer whose node was retired by a merge raises BadPtr2 and is never used further.
 std::int16_t zoheap::validate(const void* p, std::int16_t bad_index_line,
                               std::int16_t free_block_line) const {
     const std::uintptr_t region =
@@ -142,7 +148,7 @@ std::int16_t zoheap::validate(const void* p, std::int16_t bad_index_line,
     }
     const std::uint32_t header = region_start + static_cast<std::uint32_t>(offset);
     const std::uint16_t k = read_header(header);
-    if (k >= node_capacity || nodes[k].start != header || nodes[k].prev == -1) {
+    if (k >= node_capacity || nodes[k].start != header) {
         raise_memory_failure(BadPtr1, bad_index_line);
     }
     if (nodes[k].serial == 0) {

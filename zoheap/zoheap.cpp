@@ -130,9 +130,9 @@ std::int16_t zoheap::split(std::int16_t k, std::uint32_t b) {
 
 // Checked in this order, bounds first:
 //  1. The header lies, even, inside the region, otherwise BadPtr1; only then is it read. Its
-//     offset into the region
-//     is computed on native addresses without wrapping into range: a pointer outside simulated
-//     memory, below the region or past it gives an offset that fails the one bounds test.
+//     offset into the region is computed on native addresses without wrapping into range: a
+//     pointer outside simulated memory, below the region or past it gives an offset that fails
+//     the one bounds test.
 //  2. The index it holds is below the capacity and names a node that starts at the header;
 //     otherwise BadPtr1.
 //  3. That node's block is in use (serial not 0); otherwise BadPtr2. A spare node always has

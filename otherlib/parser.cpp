@@ -443,7 +443,7 @@ std::int16_t lng_parser::read_number() {
         cursor += static_cast<std::uint16_t>(e.column);
         raise(static_cast<std::int8_t>(e.code));
     }
-    cursor += static_cast<std::uint16_t>(parse_position);
+    cursor += parse_position;
     return value;
 }
 

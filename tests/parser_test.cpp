@@ -294,11 +294,14 @@ TEST(ParserTest, TenLanguageLinesAndAThousandSetsAreTheLimits) {
 }
 
 TEST(ParserTest, PositionsBeyond32767NeverMoveBackwardsOrTurnNegative) {
-    const parsed zeros =
-        parse_text(header + "[a]\nEnglish: 'x',\n" + std::string(40000, '0') + "1\n");
-    EXPECT_EQ(zeros.code, 3);
-    EXPECT_EQ(zeros.line, 4);
-    EXPECT_EQ(zeros.column, 32768); // the converter stops at the largest 16-bit offset
+    // A number is as long as the file allows: 32767 zeros and a 7 are 7.
+    EXPECT_EQ(parse_text(header + "[a]\nEnglish: 'x', " + std::string(32767, '0') + "7\n").sets,
+              "a: \"x\" 7;\n");
+    const parsed point =
+        parse_text(header + "[a]\nEnglish: 'x',\n" + std::string(40000, '0') + ".5\n");
+    EXPECT_EQ(point.code, 2);
+    EXPECT_EQ(point.line, 4);
+    EXPECT_EQ(point.column, 40001); // at the point itself
     const parsed lines = parse_text(header + std::string(40000, '\n') + "x\n");
     EXPECT_EQ(lines.code, 21);
     EXPECT_EQ(lines.line, 40002);

@@ -5,6 +5,18 @@
 
 namespace zo::lngcheck {
 
+const char* severity_name(severity level) {
+    switch (level) {
+    case severity::error:
+        return "error";
+    case severity::warning:
+        return "warning";
+    case severity::note:
+        return "note";
+    }
+    return "error";
+}
+
 finding make_finding(severity level, std::string kind, std::string message) {
     finding f;
     f.level = level;

@@ -12,6 +12,9 @@ namespace zo::lngcheck {
 
 enum class severity { error, warning, note };
 
+// The word a report shows for a severity: "error", "warning" or "note".
+const char* severity_name(severity level);
+
 // A place in the file, 1-based, as the program shows positions.
 struct place {
     std::uint32_t line;

@@ -6,18 +6,6 @@ namespace zo::lngcheck {
 
 namespace {
 
-const char* severity_name(severity level) {
-    switch (level) {
-    case severity::error:
-        return "error";
-    case severity::warning:
-        return "warning";
-    case severity::note:
-        return "note";
-    }
-    return "error";
-}
-
 // A label as a key: "built-in" becomes "built_in".
 std::string key_of(std::string label) {
     for (char& c : label) {

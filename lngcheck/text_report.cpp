@@ -48,18 +48,6 @@ std::vector<shown_finding> merged_findings(const file_report& report) {
     return shown;
 }
 
-const char* severity_word(severity level) {
-    switch (level) {
-    case severity::error:
-        return "error";
-    case severity::warning:
-        return "warning";
-    case severity::note:
-        return "note";
-    }
-    return "error";
-}
-
 std::string plural(std::size_t n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
@@ -71,7 +59,7 @@ std::string heading(const std::string& file, const shown_finding& s) {
     if (f.at) {
         line += ":" + std::to_string(f.at->line) + ":" + std::to_string(f.at->column);
     }
-    line += std::string(": ") + severity_word(f.level) + ": " + utf8_text(f.message);
+    line += std::string(": ") + severity_name(f.level) + ": " + utf8_text(f.message);
     if (!s.languages.empty()) {
         std::string names;
         for (const std::string& language : s.languages) {

@@ -2,6 +2,7 @@
 
 #include "console/critical.hpp"
 #include "except/message_store.hpp"
+#include "except/message_tables.hpp"
 #include "except/messages.hpp"
 #include "file/dos.hpp"
 #include "file/primio.hpp"
@@ -50,6 +51,7 @@ std::array<const char*, 16> critical_codes = {
     "CRIT_InvaldCmd",  "CRIT_DataErr",     "CRIT_BadReqLength", "CRIT_Seek",
     "CRIT_NotDosDisk", "CRIT_SctrNotFnd",  "CRIT_OutOfPaper",   "CRIT_WrtFault",
     "CRIT_ReadFault",  "CRIT_GenFail",     "CRIT_BadDskChange", "CRIT_Unknown"};
+constexpr auto critical_kinds = all_of_kind<critical_codes.size()>(message_kind::texts);
 bool critical_codes_looked_up = false;
 char critical_text[critical_text_size];
 
@@ -60,7 +62,7 @@ void localize_critical_codes() {
     std::array<const char*, critical_codes.size()> found = critical_codes;
     const std::uint16_t stored = message_source->fetch_messages(
         critical_codes_name, found.data(), nullptr, static_cast<std::uint16_t>(found.size()));
-    accept_messages(critical_codes.data(), found.data(), found.size(), message_kind::texts);
+    accept_messages(critical_codes.data(), found.data(), critical_kinds.data(), found.size());
     critical_codes_looked_up = stored > 0;
 }
 
@@ -74,6 +76,15 @@ std::int32_t length(const char* text) {
 }
 
 } // namespace
+
+// The tables of this module, for the message catalogue (qualified: a name of the initialiser
+// would otherwise mean the catalogue's own).
+const message_table<1>& message_tables::file_error_text = zo::file_error_format;
+const message_table<9>& message_tables::file_error_codes = zo::file_error_codes;
+const message_table<37>& message_tables::file_error_dos = zo::file_error_dos;
+const message_table<5>& message_tables::filename_errors = zo::filename_errors;
+const char* const& message_tables::critical_codes_name = zo::critical_codes_name;
+const std::array<const char*, 16>& message_tables::critical_codes = zo::critical_codes;
 
 file_error::file_error(std::int16_t operation_code, std::int16_t dos_handle, const char* file,
                        std::int16_t line)

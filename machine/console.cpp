@@ -144,8 +144,4 @@ std::string console_capture::text() {
     return captured_;
 }
 
-void error_write(const char* text) noexcept {
-    (void)write_fully(STDERR_FILENO, text, std::strlen(text));
-}
-
 } // namespace zo::machine

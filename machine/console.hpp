@@ -38,9 +38,6 @@ void console_flush() noexcept;
 // Start-up could not build the machine: the message goes to standard error, the exit status is 1.
 [[noreturn]] void startup_failure(const char* message) noexcept;
 
-// Standard error: writes the text at once, unbuffered, to file descriptor 2.
-void error_write(const char* text) noexcept;
-
 // Collects everything written to standard output while it lives, for tests; flushes go to it.
 class console_capture {
   public:

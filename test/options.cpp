@@ -1,6 +1,7 @@
 #include "test/options.hpp"
 
 #include "machine/console.hpp"
+#include "machine/host_files.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -174,8 +175,8 @@ int print_version() {
 }
 
 int report_usage_error(const std::string& complaint) {
-    machine::error_write(("heaptest: " + complaint + "\n").c_str());
-    machine::error_write(usage_text);
+    machine::write_host_stream(machine::host_stream::error,
+                               "heaptest: " + complaint + "\n" + usage_text);
     return exit_usage_error;
 }
 

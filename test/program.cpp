@@ -15,9 +15,9 @@ namespace zo {
 namespace {
 
 void complain_about_map(const char* failed, const std::string& path, const char* failure) {
-    machine::error_write(("heaptest: cannot " + std::string(failed) + " the map file '" + path +
-                          "': " + failure + "\n")
-                             .c_str());
+    machine::write_host_stream(machine::host_stream::error,
+                               "heaptest: cannot " + std::string(failed) + " the map file '" +
+                                   path + "': " + failure + "\n");
 }
 
 // Writes the picture and closes the file; answers whether both worked.

@@ -43,10 +43,10 @@ extern std::uint16_t alloc_serial;
 // - `split_slack`: 4; a free block exceeding a request by at most this is handed out whole.
 // - `lowest_spare`: the fewest spare nodes there have been since `init`, for the statistics; a
 //   split that takes a spare node lowers it, nothing raises it.
-// Invariants: every node is in the ring (prev != -1) or in the spare list; the ring's blocks tile
-// the region in address order without gap or overlap; a block in use has a nonzero serial and its
-// node index in its header; after every release no free block has a free address neighbour;
-// `lowest_spare` is at most the spare count, node_capacity - block_count.
+// Invariants: every node is in the ring (prev != -1) or in the spare list; a spare node has serial
+// 0; the ring's blocks tile the region in address order without gap or overlap; a block in use has
+// a nonzero serial and its node index in its header; after every release no free block has a free
+// address neighbour; `lowest_spare` is at most the spare count, node_capacity - block_count.
 class zoheap {
   public:
     zoheap_node* nodes;
@@ -60,8 +60,9 @@ class zoheap {
     std::uint16_t lowest_spare;
 
     // Builds the heap over `size` bytes at `base` (inside simulated memory) with `capacity` nodes.
-    // Refuses (answers false, heap untouched) a table of fewer than 2 nodes, a region smaller than
-    // a block header or one that does not lie inside simulated memory.
+    // Refuses (answers false, heap untouched) a table of fewer than 2 nodes or of more than 32767
+    // (node indices are signed 16-bit, -1 the end mark), a region smaller than a block header or
+    // one that does not lie inside simulated memory.
     [[nodiscard]] bool init(zoheap_node* table, std::uint16_t capacity, void* base,
                             std::uint32_t size);
 
@@ -75,7 +76,7 @@ class zoheap {
     void dump() const;
     // Whole-heap check for tests and debug use: answers null when every ring node's verdict is an
     // OK verdict, the ring tiles the region from region_start to region_end in block_count steps
-    // and every other node is spare; otherwise a text naming the first problem found.
+    // and every other node is spare, with serial 0; otherwise a text naming the first problem.
     const char* check_heap() const noexcept;
 
   private:

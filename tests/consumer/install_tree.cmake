@@ -8,6 +8,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 
 set(expected
   ${BINDIR}/heaptest
+  ${BINDIR}/lngcheck
   ${LIBDIR}/libzoheap.a
   ${LIBDIR}/cmake/zoheap/zoheapConfig.cmake
   ${LIBDIR}/cmake/zoheap/zoheapConfigVersion.cmake
@@ -16,7 +17,8 @@ set(expected
   ${INCLUDEDIR}/zoheap/machine/console.hpp
   ${INCLUDEDIR}/zoheap/console/break_flag.hpp
   ${DATADIR}/zoheap/errors.lng
-  ${MANDIR}/man1/heaptest.1)
+  ${MANDIR}/man1/heaptest.1
+  ${MANDIR}/man1/lngcheck.1)
 foreach(file ${expected})
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "the install tree lacks ${file}")

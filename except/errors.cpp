@@ -44,10 +44,12 @@ message_table<15> parse_error_codes("parse_error codes", message_kind::texts,
                                      "No closing delimiter", "Identifier expected",
                                      "Value expected", "EOL expected", "String can't end in a '\\'",
                                      "identifier too long"});
-// Formats without and with an input line, and the text shown when there is no subject.
-message_table<3> parse_error_text("parse_error text", message_kind::formats,
-                                  {"col %d\n %s\n\"%s\"", "line %d, col %d\n%s\n\"%s\"",
-                                   "--not available--"});
+// Formats without and with an input line, and the text shown when there is no subject, which is
+// a %s argument of those formats and never itself a format.
+message_table<3>
+    parse_error_text("parse_error text",
+                     {message_kind::formats, message_kind::formats, message_kind::texts},
+                     {"col %d\n %s\n\"%s\"", "line %d, col %d\n%s\n\"%s\"", "--not available--"});
 
 // Element i names code i + 14.
 message_table<13> lng_parser_codes("lng_parser codes", message_kind::texts,

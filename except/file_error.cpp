@@ -50,6 +50,7 @@ std::array<const char*, 16> critical_codes = {
     "CRIT_InvaldCmd",  "CRIT_DataErr",     "CRIT_BadReqLength", "CRIT_Seek",
     "CRIT_NotDosDisk", "CRIT_SctrNotFnd",  "CRIT_OutOfPaper",   "CRIT_WrtFault",
     "CRIT_ReadFault",  "CRIT_GenFail",     "CRIT_BadDskChange", "CRIT_Unknown"};
+constexpr auto critical_kinds = all_of_kind<critical_codes.size()>(message_kind::texts);
 bool critical_codes_looked_up = false;
 char critical_text[critical_text_size];
 
@@ -60,7 +61,7 @@ void localize_critical_codes() {
     std::array<const char*, critical_codes.size()> found = critical_codes;
     const std::uint16_t stored = message_source->fetch_messages(
         critical_codes_name, found.data(), nullptr, static_cast<std::uint16_t>(found.size()));
-    accept_messages(critical_codes.data(), found.data(), found.size(), message_kind::texts);
+    accept_messages(critical_codes.data(), found.data(), critical_kinds.data(), found.size());
     critical_codes_looked_up = stored > 0;
 }
 

@@ -91,13 +91,13 @@ bool same_conversions(const char* candidate, const char* model) {
     }
 }
 
-void accept_messages(const char** table, const char* const* found, std::size_t n,
-                     message_kind kind) {
+void accept_messages(const char** table, const char* const* found, const message_kind* kinds,
+                     std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         if (found[i] == nullptr) {
             continue;
         }
-        if (kind == message_kind::formats && !same_conversions(found[i], table[i])) {
+        if (kinds[i] == message_kind::formats && !same_conversions(found[i], table[i])) {
             continue;
         }
         table[i] = found[i];

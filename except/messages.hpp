@@ -7,10 +7,11 @@
 // texts replace the defaults in place, element i by entry i; a set missing from the source leaves
 // the defaults for the rest of the run.
 //
-// Replacement texts are outside input. A null text (an absent entry) never replaces a default. A
-// table of formats takes a replacement only when its conversions are exactly those of the default
-// (%d, %ld, %s in the same order, %% a literal, nothing else), so no language file can make a
-// format read or write through a wrong conversion.
+// Replacement texts are outside input. A null text (an absent entry) never replaces a default. An
+// element that is a format takes a replacement only when its conversions are exactly those of the
+// default (%d, %ld, %s in the same order, %% a literal, nothing else), so no language file can
+// make a format read or write through a wrong conversion; an element that is a text (a name or
+// word, only ever shown through %s) takes any replacement.
 #pragma once
 
 #include <array>
@@ -35,21 +36,32 @@ const char* localize_key(const char* key);
 // Whether `candidate` has exactly the conversions of `model`, in the same order.
 bool same_conversions(const char* candidate, const char* model);
 
-enum class message_kind {
+enum class message_kind : std::uint8_t {
     texts,   // names and words, shown as data
     formats, // printf formats whose arguments the program fixes
 };
 
-// Copies the accepted elements of a consulted set over the table: non-null ones, and for a table
-// of formats only those whose conversions match the default they replace.
-void accept_messages(const char** table, const char* const* found, std::size_t n,
-                     message_kind kind);
+// Copies the accepted elements of a consulted set over the table: non-null ones, and of the
+// elements whose kind is a format only those whose conversions match the default they replace.
+void accept_messages(const char** table, const char* const* found, const message_kind* kinds,
+                     std::size_t n);
 
+// The kinds of a table whose elements are all of one kind.
+template <std::size_t N> constexpr std::array<message_kind, N> all_of_kind(message_kind kind) {
+    std::array<message_kind, N> kinds{};
+    kinds.fill(kind);
+    return kinds;
+}
+
+// A table of N texts, each of the kind given for it (or all of one kind).
 template <std::size_t N> class message_table {
   public:
+    constexpr message_table(const char* set_name, std::array<message_kind, N> kinds,
+                            std::array<const char*, N> defaults)
+        : name_(set_name), kinds_(kinds), texts_(defaults) {}
     constexpr message_table(const char* set_name, message_kind kind,
                             std::array<const char*, N> defaults)
-        : name_(set_name), kind_(kind), texts_(defaults) {}
+        : message_table(set_name, all_of_kind<N>(kind), defaults) {}
 
     // Localizes the table while it has not been consulted; answers whether it now has been.
     bool localize() {
@@ -57,7 +69,7 @@ template <std::size_t N> class message_table {
             std::array<const char*, N> found = texts_;
             looked_up_ = localize_messages(name_, found.data(), static_cast<std::uint16_t>(N));
             if (looked_up_) {
-                accept_messages(texts_.data(), found.data(), N, kind_);
+                accept_messages(texts_.data(), found.data(), kinds_.data(), N);
             }
         }
         return looked_up_;
@@ -70,7 +82,7 @@ template <std::size_t N> class message_table {
 
   private:
     const char* name_;
-    message_kind kind_;
+    std::array<message_kind, N> kinds_;
     std::array<const char*, N> texts_;
     bool looked_up_ = false;
 };

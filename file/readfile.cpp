@@ -43,10 +43,9 @@ void close_after_failure(std::int16_t handle) noexcept {
 } // namespace
 
 // 1. Open read-only.
-// 2. Length, block of length + 1 bytes, the whole file and a NUL; any failure closes the file
-//    and releases the block before the error goes on.
-// 3. Close; a failing close releases the block.
-// 4. The block and length go to the caller.
+// 2. Length, block of length + 1 bytes, the whole file and a NUL, and the close; any failure,
+//    the close's own included, closes the file and releases the block before the error goes on.
+// 3. The block and length go to the caller.
 void readfile(filename_t& name, char** result, std::uint16_t* length) {
     const std::int16_t handle = primio_open(name, false, true);
     char* block = nullptr;
@@ -56,14 +55,9 @@ void readfile(filename_t& name, char** result, std::uint16_t* length) {
         block = static_cast<char*>(allocate_plain(std::size_t{n} + 1));
         primio_read(handle, block, n);
         block[n] = '\0';
-    } catch (...) {
-        close_after_failure(handle);
-        zo::free(block);
-        throw;
-    }
-    try {
         primio_close(handle);
     } catch (...) {
+        close_after_failure(handle);
         zo::free(block);
         throw;
     }

@@ -92,6 +92,17 @@ TEST(MessageTableTest, AFormatWithOtherConversionsIsIgnored) {
     EXPECT_STREQ(table[3], "d 100%%");
 }
 
+TEST(MessageTableTest, EachElementIsCheckedAsItsOwnKind) {
+    message_table<3> table("mixed",
+                           {message_kind::formats, message_kind::texts, message_kind::formats},
+                           {"a %d", "none", "c %s"});
+    test_source src({{"mixed", {"A %s", "keine (100%)", "C %s"}}});
+    table.localize();
+    EXPECT_STREQ(table[0], "a %d");
+    EXPECT_STREQ(table[1], "keine (100%)");
+    EXPECT_STREQ(table[2], "C %s");
+}
+
 TEST(SameConversionsTest, OnlyPlainDLdAndSInTheSameOrderMatch) {
     const struct {
         const char* candidate;
@@ -136,6 +147,25 @@ TEST_F(CatalogueTranslationTest, MemoryFailureTextComesFromTheSourceOnceInstalle
             ok = ok && std::string(before.text()) == "Speicherfehler: Zeiger1";
             ok = ok && std::string(memory_failure(7, "m", 1).text()) == "Speicherfehler: unbekannt";
             ok = ok && std::string(memory_failure(2, "m", 1).text()) == "Speicherfehler: BadPtr2";
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The text shown without a subject is an argument of the format, so a percent sign in it stays
+// as written; the formats beside it are still held to their conversions.
+TEST_F(CatalogueTranslationTest, ParseErrorTakesANoSubjectTextWithAPercentSignAsWritten) {
+    EXPECT_EXIT(
+        {
+            test_source src(
+                {{"parse_error text",
+                  {"Spalte %s", "Zeile %d, Spalte %d\n%s\n\"%s\"", "keine Angabe (100%)"}}});
+            parse_error e("strcvt", 84);
+            e.code = 2;
+            bool ok = std::string(e.text()) == "col 1\n '.'not allowed\n\"keine Angabe (100%)\"";
+            e.input_line = 4;
+            ok = ok && std::string(e.text()) ==
+                           "Zeile 5, Spalte 1\n'.'not allowed\n\"keine Angabe (100%)\"";
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

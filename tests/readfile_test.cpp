@@ -89,14 +89,22 @@ TEST_F(ReadfileTest, FailuresAfterTheOpenCloseTheFileAndLeaveNoBlock) {
     }
 }
 
-TEST_F(ReadfileTest, AFailingCloseReleasesTheBlock) {
+// A close that fails (a critical error the user declines to retry) is followed by a second one
+// before the error goes on, so reads whose close fails do not use up the handles 5 to 19.
+TEST_F(ReadfileTest, AFailingCloseClosesTheFileAgainAndReleasesTheBlock) {
     put_on_drive("data.txt", "abc");
-    machine::inject_critical_error(machine::dos_service::close, machine::critical_drive_not_ready,
-                                   1);
-    const file_error e = failure_of("data.txt");
-    EXPECT_EQ(e.code, 7);
-    EXPECT_EQ(e.line, 158);
-    EXPECT_TRUE(handle_left_open()); // DOS kept the file open; the fixture closes it
+    install_critical_handler();
+    retry_hook = [](const char*, std::int16_t) -> std::int16_t { return 0; };
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SCOPED_TRACE(attempt);
+        machine::inject_critical_error(machine::dos_service::close,
+                                       machine::critical_drive_not_ready, 1);
+        const file_error e = failure_of("data.txt");
+        EXPECT_EQ(e.code, 7);
+        EXPECT_EQ(e.line, 158);
+        ASSERT_FALSE(handle_left_open());
+    }
+    EXPECT_EQ(read_whole("data.txt"), "abc");
 }
 
 TEST_F(ReadfileTest, AFailingCloseAfterAFailedReadKeepsTheReadError) {

@@ -90,6 +90,19 @@ TEST(ZoheapDumpTest, EachCorruptionGivesItsVerdict) {
     }
 }
 
+// The table lies inside a larger array whose entries on either side look like ring nodes, so an
+// index outside the table that were read would give some other verdict.
+TEST(ZoheapDumpTest, AnIndexOutsideTheTableIsUnused) {
+    zoheap_node storage[10] = {};
+    storage[0].prev = 0;
+    storage[9].prev = 0;
+    zoheap h{};
+    ASSERT_TRUE(h.init(storage + 1, 8, machine::far_pointer_of(fixed_heap::base), 64));
+    for (const std::int32_t k : {-1, 8, 0x7FFF, 0x8000, -0x8000}) {
+        EXPECT_STREQ(h.check_node(k, h.region_start, h.region_end), "unused") << k;
+    }
+}
+
 TEST(ZoheapDumpTest, ARingOfOneIsTheLastNode) {
     fixed_heap f;
     EXPECT_STREQ(f.heap.check_node(0, f.heap.region_start, f.heap.region_end), "OK (last node)");

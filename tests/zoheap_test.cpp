@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace zo {
 namespace {
@@ -33,17 +34,30 @@ TEST(ZoheapTest, InitLeavesOneFreeBlockAndAnAscendingSpareList) {
     }
 }
 
-TEST(ZoheapTest, InitRefusesATableOfFewerThanTwoNodesAndForeignRegions) {
+TEST(ZoheapTest, InitRefusesTablesOutsideTwoTo32767NodesAndForeignRegions) {
     zoheap h{};
-    zoheap_node nodes[2];
+    std::vector<zoheap_node> nodes(40000);
     void* region = global_heap.allocate(64);
     char host[64];
-    EXPECT_FALSE(h.init(nodes, 1, region, 64));
-    EXPECT_FALSE(h.init(nodes, 0, region, 64));
-    EXPECT_FALSE(h.init(nodes, 2, host, 64));
-    EXPECT_FALSE(h.init(nodes, 2, machine::far_pointer_of(machine::memory_size - 16), 32));
+    EXPECT_FALSE(h.init(nodes.data(), 1, region, 64));
+    EXPECT_FALSE(h.init(nodes.data(), 0, region, 64));
+    EXPECT_FALSE(h.init(nodes.data(), 32768, region, 64)); // index 32768 would read as -32768
+    EXPECT_FALSE(h.init(nodes.data(), 40000, region, 64));
+    EXPECT_FALSE(h.init(nodes.data(), 2, host, 64));
+    EXPECT_FALSE(h.init(nodes.data(), 2, machine::far_pointer_of(machine::memory_size - 16), 32));
     EXPECT_EQ(h.nodes, nullptr);
     global_heap.release(region);
+}
+
+TEST(ZoheapTest, ATableOf32767NodesServesSplitsUpToItsLastNode) {
+    private_heap p(4 * 32767, 32767);
+    for (std::int32_t k = 1; k < 32767; ++k) {
+        p.heap.allocate(0);
+    }
+    EXPECT_EQ(p.heap.spare_head, -1);
+    EXPECT_EQ(p.heap.nodes[32766].start, p.start() + 2 * 32765);
+    EXPECT_EQ(failure_of([&] { p.heap.allocate(0); }).code, EmptyList);
+    EXPECT_EQ(p.heap.check_heap(), nullptr);
 }
 
 TEST(ZoheapTest, BlockSizeIsHeaderPlusEvenRequest) {
@@ -193,21 +207,56 @@ TEST(ZoheapTest, DoubleReleaseIsBadPtr2OrBadPtr1AfterAMerge) {
     EXPECT_EQ(p.heap.block_count, 1);
 }
 
-TEST(ZoheapTest, HeaderNamingASpareNodeIsBadPtr1) {
+// A block whose free node a later release absorbs: the retired node keeps the block's start and
+// serial 0, so the pointer is still BadPtr2, and nothing changes.
+TEST(ZoheapTest, DoubleReleaseAfterItsNodeWasRetiredIsBadPtr2) {
+    private_heap p(256, 8);
+    void* a = p.heap.allocate(10);
+    void* b = p.heap.allocate(10);
+    void* c = p.heap.allocate(10);
+    const std::int16_t kb = p.heap.node_of(b);
+    p.heap.release(b);
+    p.heap.release(a); // a's node absorbs b's free block; b's node goes to the spare list
+    ASSERT_EQ(p.heap.spare_head, kb);
+    const zoheap before = p.heap;
+    const zoheap_node retired = p.heap.nodes[kb];
+    memory_failure e = failure_of([&] { p.heap.release(b); });
+    EXPECT_EQ(e.code, BadPtr2);
+    EXPECT_EQ(e.line, 186);
+    e = failure_of([&] { p.heap.set_comment(b, "x"); });
+    EXPECT_EQ(e.code, BadPtr2);
+    EXPECT_EQ(e.line, 223);
+    EXPECT_EQ(p.heap.spare_head, before.spare_head);
+    EXPECT_EQ(p.heap.rover, before.rover);
+    EXPECT_EQ(p.heap.block_count, before.block_count);
+    const zoheap_node& after = p.heap.nodes[kb];
+    EXPECT_EQ(after.start, retired.start);
+    EXPECT_EQ(after.serial, 0);
+    EXPECT_EQ(after.next, retired.next);
+    EXPECT_EQ(after.prev, -1);
+    EXPECT_EQ(p.heap.check_heap(), nullptr);
+    p.heap.release(c);
+}
+
+// A header forged at the old start of a node retired by a merge names a spare node, whose serial
+// is 0: BadPtr2, like any free block. A spare node that was never used starts nowhere: BadPtr1.
+TEST(ZoheapTest, HeaderNamingASpareNodeIsBadPtr2AtItsOldStartAndBadPtr1Elsewhere) {
     private_heap p(256, 8);
     void* a = p.heap.allocate(10);
     void* b = p.heap.allocate(10);
     const std::int16_t kb = p.heap.node_of(b);
-    p.heap.release(
-        b); // b merges with the free remainder; b's node survives, the remainder's retires
+    p.heap.release(b); // b merges with the free remainder, whose node retires
     const std::int16_t retired = p.heap.spare_head;
     ASSERT_NE(retired, kb);
-    // Forge a header at a retired node's old start.
-    const std::uint32_t forged_start = p.heap.nodes[retired].start;
-    std::uint16_t index = static_cast<std::uint16_t>(retired);
-    std::memcpy(machine::far_pointer_of(forged_start), &index, 2);
-    EXPECT_EQ(failure_of([&] { p.heap.release(machine::far_pointer_of(forged_start + 2)); }).code,
-              BadPtr1);
+    const std::int16_t never_used = p.heap.nodes[retired].next;
+    const auto forge = [&](std::uint32_t header, std::int16_t index) {
+        const auto word = static_cast<std::uint16_t>(index);
+        std::memcpy(machine::far_pointer_of(header), &word, 2);
+        return failure_of([&] { p.heap.release(machine::far_pointer_of(header + 2)); }).code;
+    };
+    EXPECT_EQ(forge(p.heap.nodes[retired].start, retired), BadPtr2);
+    EXPECT_EQ(forge(p.heap.nodes[retired].start, never_used), BadPtr1);
+    EXPECT_EQ(p.heap.check_heap(), nullptr);
     p.heap.release(a);
 }
 
@@ -363,6 +412,7 @@ TEST(ZoheapPropertyTest, CheckHeapNamesEachBrokenInvariant) {
         {"overwritten size", [](zoheap& h) { h.nodes[2].size = 3; }},
         {"broken link", [](zoheap& h) { h.nodes[1].next = 1; }},
         {"lost spare", [](zoheap& h) { h.nodes[h.spare_head].next = h.spare_head; }},
+        {"spare in use", [](zoheap& h) { h.nodes[h.spare_head].serial = 7; }},
         {"unmerged free neighbours",
          [](zoheap& h) {
              h.nodes[1].serial = 0;

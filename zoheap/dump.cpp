@@ -20,14 +20,15 @@ constexpr const char* verdict_ok_last = "OK (last node)";
 } // namespace
 
 // The checks run bounds first, in this order; the first failing one gives the verdict:
-// spare node, block outside the region, gap to the next block, broken forward link, broken back
-// link. A link that names an index outside the table fails its own check instead of being read.
+// spare node (or an index outside the table), block outside the region, gap to the next block,
+// broken forward link, broken back link. An index outside the table, k's own or a link's, fails
+// its own check instead of being read.
 const char* zoheap::check_node(std::int32_t k, std::uint32_t start,
                                std::uint32_t end) const noexcept {
-    const zoheap_node& n = nodes[k];
-    if (n.prev == -1) {
+    if (k < 0 || k >= node_capacity || nodes[k].prev == -1) {
         return verdict_unused;
     }
+    const zoheap_node& n = nodes[k];
     bool first = n.start == start;
     bool last = false;
     const std::uint64_t node_end = std::uint64_t{n.start} + n.size;
@@ -88,7 +89,8 @@ const char* zoheap::check_heap() const noexcept {
     }
     std::int32_t counted = 0;
     for (std::int32_t q = spare_head; q != -1; q = nodes[q].next) {
-        if (q < 0 || q >= node_capacity || nodes[q].prev != -1 || ++counted > spare) {
+        if (q < 0 || q >= node_capacity || nodes[q].prev != -1 || nodes[q].serial != 0 ||
+            ++counted > spare) {
             return "spare list broken";
         }
     }

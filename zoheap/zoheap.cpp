@@ -21,6 +21,8 @@ constexpr std::int16_t line_comment_bad1 = 222; // BadPtr1 on set_comment
 constexpr std::int16_t line_comment_bad2 = 223; // BadPtr2 on set_comment
 
 constexpr std::uint32_t header_size = 2;
+constexpr std::uint16_t fewest_nodes = 2;    // node 0 and the spare list, which starts at 1
+constexpr std::uint16_t most_nodes = 0x7FFF; // indices are signed 16-bit; -1 ends the spare list
 constexpr std::uint32_t largest_request = 0xFFFFFFFCu; // above it the rounded size wraps
 
 std::uint16_t next_serial() {
@@ -51,7 +53,8 @@ void write_header(std::uint32_t address, std::uint16_t k) {
 std::uint16_t alloc_serial = 0;
 
 bool zoheap::init(zoheap_node* table, std::uint16_t capacity, void* base, std::uint32_t size) {
-    if (table == nullptr || capacity < 2 || size < header_size || !machine::in_memory(base) ||
+    if (table == nullptr || capacity < fewest_nodes || capacity > most_nodes ||
+        size < header_size || !machine::in_memory(base) ||
         size > machine::memory_size - machine::linear_address(base)) {
         return false;
     }
@@ -125,10 +128,16 @@ std::int16_t zoheap::split(std::int16_t k, std::uint32_t b) {
     return m;
 }
 
-// The pointer's header must lie, even, inside the region before it is read; the node it names
-// must be in the ring and start at that header. The header's offset into the region is computed
-// on native addresses without wrapping into range: a pointer outside simulated memory, below the
-// region or past it gives an offset that fails the one bounds test.
+// Checked in this order, bounds first:
+//  1. The header lies, even, inside the region, otherwise BadPtr1; only then is it read. Its
+//     offset into the region
+//     is computed on native addresses without wrapping into range: a pointer outside simulated
+//     memory, below the region or past it gives an offset that fails the one bounds test.
+//  2. The index it holds is below the capacity and names a node that starts at the header;
+//     otherwise BadPtr1.
+//  3. That node's block is in use (serial not 0); otherwise BadPtr2. A spare node always has
+//     serial 0 (a retired node keeps its start and the serial 0 of the free block it was), so a
+//     pointer whose node was retired by a merge raises BadPtr2 and is never used further.
 std::int16_t zoheap::validate(const void* p, std::int16_t bad_index_line,
                               std::int16_t free_block_line) const {
     const std::uintptr_t region =
@@ -139,7 +148,7 @@ std::int16_t zoheap::validate(const void* p, std::int16_t bad_index_line,
     }
     const std::uint32_t header = region_start + static_cast<std::uint32_t>(offset);
     const std::uint16_t k = read_header(header);
-    if (k >= node_capacity || nodes[k].start != header || nodes[k].prev == -1) {
+    if (k >= node_capacity || nodes[k].start != header) {
         raise_memory_failure(BadPtr1, bad_index_line);
     }
     if (nodes[k].serial == 0) {

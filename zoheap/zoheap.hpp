@@ -41,9 +41,10 @@ extern std::uint16_t alloc_serial;
 // - `spare_head`: first spare node, -1 when there is none; `rover`: where the next search begins.
 // - `region_start`/`region_end`: linear addresses of the region's first byte and one past its last.
 // - `split_slack`: 4; a free block exceeding a request by at most this is handed out whole.
-// Invariants: every node is in the ring (prev != -1) or in the spare list; the ring's blocks tile
-// the region in address order without gap or overlap; a block in use has a nonzero serial and its
-// node index in its header; after every release no free block has a free address neighbour.
+// Invariants: every node is in the ring (prev != -1) or in the spare list; a spare node has serial
+// 0; the ring's blocks tile the region in address order without gap or overlap; a block in use has
+// a nonzero serial and its node index in its header; after every release no free block has a free
+// address neighbour.
 class zoheap {
   public:
     zoheap_node* nodes;
@@ -56,8 +57,9 @@ class zoheap {
     std::int16_t split_slack;
 
     // Builds the heap over `size` bytes at `base` (inside simulated memory) with `capacity` nodes.
-    // Refuses (answers false, heap untouched) a table of fewer than 2 nodes, a region smaller than
-    // a block header or one that does not lie inside simulated memory.
+    // Refuses (answers false, heap untouched) a table of fewer than 2 nodes or of more than 32767
+    // (node indices are signed 16-bit, -1 the end mark), a region smaller than a block header or
+    // one that does not lie inside simulated memory.
     [[nodiscard]] bool init(zoheap_node* table, std::uint16_t capacity, void* base,
                             std::uint32_t size);
 
@@ -71,7 +73,7 @@ class zoheap {
     void dump() const;
     // Whole-heap check for tests and debug use: answers null when every ring node's verdict is an
     // OK verdict, the ring tiles the region from region_start to region_end in block_count steps
-    // and every other node is spare; otherwise a text naming the first problem found.
+    // and every other node is spare, with serial 0; otherwise a text naming the first problem.
     const char* check_heap() const noexcept;
 
   private:

@@ -1,6 +1,5 @@
 #include "otherlib/scanner.hpp"
 
-#include "test/break_hook.hpp"
 #include "zoheap/global.hpp"
 
 #include <cstring>
@@ -34,10 +33,15 @@ char escaped(char letter) {
 }
 
 // Characters of the result of a span that does not end in a backslash: a backslash and the
-// character after it count as one.
+// character after it count as one. Most spans hold none, found by one search.
 std::uint32_t unescaped_count(const char* first, const char* end) {
-    std::uint32_t count = 0;
-    for (const char* p = first; p < end; p += *p == '\\' ? 2 : 1) {
+    const auto length = static_cast<std::size_t>(end - first);
+    const char* p = static_cast<const char*>(std::memchr(first, '\\', length));
+    if (p == nullptr) {
+        return static_cast<std::uint32_t>(length);
+    }
+    auto count = static_cast<std::uint32_t>(p - first);
+    for (; p < end; p += *p == '\\' ? 2 : 1) {
         ++count;
     }
     return count;
@@ -51,35 +55,6 @@ char* text_scanner::alloc_text(std::uint32_t n) {
 
 void text_scanner::raise(std::int8_t code) {
     throw code;
-}
-
-void text_scanner::check_break() {
-    if (take_break_flag() != 0) {
-        raise(UserEscape);
-    }
-}
-
-void text_scanner::skip_line_ends() {
-    check_break();
-    while (is_line_end(*cursor)) {
-        ++cursor;
-    }
-}
-
-void text_scanner::skip_blanks() {
-    check_break();
-    while (is_blank(*cursor)) {
-        ++cursor;
-    }
-}
-
-bool text_scanner::at_line_end() const {
-    return *cursor == '\0' || is_line_end(*cursor);
-}
-
-bool text_scanner::is_ident_char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '$';
 }
 
 char text_scanner::closing_delimiter(char c) {
@@ -135,53 +110,49 @@ void text_scanner::unescape(char* destination, const char* source, std::uint32_t
 char* text_scanner::read_delimited(bool skip) {
     const char opening = *cursor++;
     const char closing = closing_delimiter(opening);
-    const char* start = cursor;
+    const char* const start = cursor;
     check_break();
-    while (*cursor != closing) {
-        if (at_line_end()) {
+    const char* end = start;
+    for (char c = *end; c != closing; c = *++end) {
+        if (is_line_end_or_nul(c)) {
+            cursor = end;
             raise(opening == closing ? NoClosingQuote : NoClosingDelimiter);
         }
-        ++cursor;
     }
-    const char* end = cursor++;
+    cursor = end + 1;
     skip_blanks();
     return skip ? nullptr : make_text(start, end);
 }
 
 char* text_scanner::read_identifier(bool skip) {
-    const char* start = cursor;
+    const char* const start = cursor;
     check_break();
-    while (is_ident_char(*cursor)) {
-        ++cursor;
+    const char* end = start;
+    while (is_ident_char(*end)) {
+        ++end;
     }
-    if (cursor == start) {
+    if (end == start) {
         raise(IdentifierExpected);
     }
-    return skip ? nullptr : make_text(start, cursor);
+    cursor = end;
+    return skip ? nullptr : make_text(start, end);
 }
 
 char* text_scanner::read_rest_of_line(bool skip) {
     skip_blanks();
-    const char* start = cursor;
-    while (!at_line_end()) {
-        ++cursor;
+    const char* const start = cursor;
+    const char* end = start;
+    while (!is_line_end_or_nul(*end)) {
+        ++end;
     }
+    cursor = end;
     if (skip) {
         return nullptr;
     }
-    const char* end = cursor;
     while (end > start && is_blank(end[-1])) {
         --end;
     }
     return make_text(start, end);
-}
-
-char* text_scanner::skip_if_char(char c, bool skip) {
-    if (*cursor != c) {
-        return nullptr;
-    }
-    ++cursor;
-    return read_rest_of_line(skip);
 }
 
 } // namespace zo

@@ -3,6 +3,8 @@
 // error object); the language-file parser turns every code into an lng_parser_error at one place.
 #pragma once
 
+#include "test/break_hook.hpp"
+
 #include <cstdint>
 
 namespace zo {
@@ -43,7 +45,7 @@ class text_scanner {
     void skip_line_ends();
     void skip_blanks();
     // The cursor is on a CR, an LF or the NUL.
-    bool at_line_end() const;
+    bool at_line_end() const { return is_line_end_or_nul(*cursor); }
     static bool is_ident_char(char c);
     static char closing_delimiter(char c);
 
@@ -71,6 +73,53 @@ class text_scanner {
   protected:
     static bool is_blank(char c) { return c == ' ' || c == '\t'; }
     static bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+    // One test for the common case: every character above CR is neither.
+    static bool is_line_end_or_nul(char c) {
+        return static_cast<unsigned char>(c) <= '\r' && (c == '\0' || is_line_end(c));
+    }
 };
+
+// The primitives that run at almost every character, inline: the grammar calls them per token.
+// Their loops step a local copy of the cursor: a character read could otherwise be taken for a
+// read of the cursor itself, which would then be stored and read back at every step.
+
+// Every token polls the flag: a plain load first, and the exchange that takes the flag only when
+// it is set, so no press is lost and the common case costs no locked operation.
+inline void text_scanner::check_break() {
+    if (break_flag.load(std::memory_order_relaxed) != 0 && take_break_flag() != 0) {
+        raise(UserEscape);
+    }
+}
+
+inline void text_scanner::skip_line_ends() {
+    check_break();
+    const char* p = cursor;
+    while (is_line_end(*p)) {
+        ++p;
+    }
+    cursor = p;
+}
+
+inline void text_scanner::skip_blanks() {
+    check_break();
+    const char* p = cursor;
+    while (is_blank(*p)) {
+        ++p;
+    }
+    cursor = p;
+}
+
+inline bool text_scanner::is_ident_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$';
+}
+
+inline char* text_scanner::skip_if_char(char c, bool skip) {
+    if (*cursor != c) {
+        return nullptr;
+    }
+    ++cursor;
+    return read_rest_of_line(skip);
+}
 
 } // namespace zo

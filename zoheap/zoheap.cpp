@@ -49,13 +49,14 @@ bool zoheap::init(zoheap_node* table, std::uint16_t capacity, void* base, std::u
     return true;
 }
 
-// The walk of next fit: from the rover, block_count nodes along the ring.
+// The walk of next fit: from the rover, block_count nodes along the ring. The index is kept
+// wide, so each step is one sign-extending load of the link.
 std::int16_t zoheap::find_fit(std::uint32_t b) {
-    std::int16_t k = rover;
+    std::ptrdiff_t k = rover;
     for (std::uint16_t visited = 0; visited < block_count; ++visited) {
-        if (fits(k, b)) {
-            rover = k;
-            return k;
+        if (fits(static_cast<std::int16_t>(k), b)) {
+            rover = static_cast<std::int16_t>(k);
+            return rover;
         }
         k = nodes[k].next;
     }

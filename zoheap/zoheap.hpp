@@ -156,8 +156,13 @@ inline void zoheap::set_comment(void* p, const char* text) {
     nodes[node_of(p)].comment = text;
 }
 
+// Whether k's block is free and holds b bytes, as one test hidden from the optimizer so that it
+// stays one branch: a walk past blocks in use and free blocks too small then mispredicts where it
+// stops, not at every change between the two.
 [[gnu::always_inline]] inline bool zoheap::fits(std::int16_t k, std::uint32_t b) const noexcept {
-    return (nodes[k].serial == 0) & (nodes[k].size >= b);
+    bool free_and_large = (nodes[k].serial == 0) & (nodes[k].size >= b);
+    __asm__("" : "+r"(free_and_large));
+    return free_and_large;
 }
 
 // Next fit: the rover's own block fits most of the time; the walk past it is out of line.
@@ -226,11 +231,13 @@ class branchless_choice {
 };
 
 // What a release carries through its merges in registers: the released node, its block's start
-// and size so far, and the spare-list head and block count as the retirements leave them.
+// and size so far and where it ends (a merge backwards does not move the end), and the spare-list
+// head and block count as the retirements leave them.
 struct zoheap::release_state {
     std::int16_t k;
     std::uint32_t start;
     std::uint32_t size;
+    std::uint32_t end;
     std::int16_t spare_head;
     std::uint16_t block_count;
 };
@@ -263,7 +270,7 @@ zoheap::retire_node(std::int16_t q, const branchless_choice& retire, release_sta
 // The free block after k, when it starts where k ends (not across the wrap), joins k.
 [[gnu::always_inline]] inline void zoheap::merge_forwards(release_state& r) {
     const zoheap_node& q = nodes[nodes[r.k].next];
-    const branchless_choice merge((q.serial == 0) & (r.start + r.size == q.start));
+    const branchless_choice merge((q.serial == 0) & (r.end == q.start));
     r.size += merge.pick(q.size, 0u);
     retire_node(nodes[r.k].next, merge, r);
 }
@@ -281,7 +288,7 @@ zoheap::retire_node(std::int16_t q, const branchless_choice& retire, release_sta
     rover = k;
     zoheap_node& n = nodes[k];
     n.serial = 0;
-    release_state r{k, n.start, n.size, spare_head, block_count};
+    release_state r{k, n.start, n.size, n.start + n.size, spare_head, block_count};
     merge_backwards(r);
     merge_forwards(r);
     n.start = r.start;

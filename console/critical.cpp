@@ -2,6 +2,7 @@
 
 #include "console/keyboard.hpp"
 #include "except/errors.hpp"
+#include "except/message_tables.hpp"
 #include "except/messages.hpp"
 #include "file/primio.hpp"
 #include "machine/console.hpp"
@@ -46,6 +47,9 @@ std::uint16_t answer_key() {
 }
 
 } // namespace
+
+// The table of this module, for the message catalogue.
+const message_table<2>& message_tables::prompts = zo::prompts;
 
 std::uint16_t critical_code = 0;
 

@@ -1,5 +1,6 @@
 #include "except/error.hpp"
 
+#include "except/message_tables.hpp"
 #include "except/messages.hpp"
 #include "machine/console.hpp"
 #include "zoheap/global.hpp"
@@ -25,10 +26,17 @@ message_table<1> fatal_abort_format("fatal_abort", message_kind::formats,
                                     {"\nfatal error! [%s(%d)]\n"});
 
 // "unknown error" is looked up under its own current text.
-const char* unknown_error = "unknown error";
+constexpr const char* unknown_error_name = "unknown error";
+const char* unknown_error = unknown_error_name;
 bool unknown_error_looked_up = false;
 
 } // namespace
+
+// The tables of this module, for the message catalogue (qualified: a name of the initialiser
+// would otherwise mean the catalogue's own).
+const message_table<1>& message_tables::fatal_abort = zo::fatal_abort_format;
+const char* const message_tables::unknown_error_name = zo::unknown_error_name;
+const char* const& message_tables::unknown_error = zo::unknown_error;
 
 error_text_buffer_t error_text_buffer;
 

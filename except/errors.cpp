@@ -1,5 +1,6 @@
 #include "except/errors.hpp"
 
+#include "except/message_tables.hpp"
 #include "except/messages.hpp"
 #include "strings/strings.hpp"
 #include "zoheap/global.hpp"
@@ -65,6 +66,17 @@ std::int32_t length(const char* text) {
 }
 
 } // namespace
+
+// The tables and the key of this module, for the message catalogue (qualified: a name of the
+// initialiser would otherwise mean the catalogue's own).
+const message_table<1>& message_tables::range_error = zo::range_error_format;
+const message_table<1>& message_tables::memory_error = zo::memory_error_format;
+const message_table<4>& message_tables::memory_failure_codes = zo::memory_failure_codes;
+const message_table<1>& message_tables::memory_failure = zo::memory_failure_format;
+const message_table<15>& message_tables::parse_error_codes = zo::parse_error_codes;
+const message_table<3>& message_tables::parse_error_text = zo::parse_error_text;
+const message_table<13>& message_tables::lng_parser_codes = zo::lng_parser_codes;
+const char* const& message_tables::string_limit_key = zo::string_limit_key;
 
 const char* message_error::text() const {
     if (message[0] != '@' || message[1] != '$') {

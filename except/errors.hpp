@@ -32,7 +32,8 @@ class range_error : public error {
     const char* text() const override;
 };
 
-// memory_error: an allocation the heap cannot satisfy; `size` is the byte count that was asked.
+// memory_error: an allocation the heap cannot satisfy; `size` is the byte count of the block it
+// needed, the rounded request with its header.
 class memory_error : public error {
   public:
     std::int32_t size;

@@ -2,6 +2,7 @@
 
 #include "console/critical.hpp"
 #include "except/message_store.hpp"
+#include "except/message_tables.hpp"
 #include "except/messages.hpp"
 #include "file/dos.hpp"
 #include "file/primio.hpp"
@@ -75,6 +76,15 @@ std::int32_t length(const char* text) {
 }
 
 } // namespace
+
+// The tables of this module, for the message catalogue (qualified: a name of the initialiser
+// would otherwise mean the catalogue's own).
+const message_table<1>& message_tables::file_error_text = zo::file_error_format;
+const message_table<9>& message_tables::file_error_codes = zo::file_error_codes;
+const message_table<37>& message_tables::file_error_dos = zo::file_error_dos;
+const message_table<5>& message_tables::filename_errors = zo::filename_errors;
+const char* const& message_tables::critical_codes_name = zo::critical_codes_name;
+const std::array<const char*, 16>& message_tables::critical_codes = zo::critical_codes;
 
 file_error::file_error(std::int16_t operation_code, std::int16_t dos_handle, const char* file,
                        std::int16_t line)

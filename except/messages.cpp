@@ -91,16 +91,19 @@ bool same_conversions(const char* candidate, const char* model) {
     }
 }
 
+bool accepts_message(const char* found, const char* current, message_kind kind) {
+    if (found == nullptr) {
+        return false;
+    }
+    return kind != message_kind::formats || same_conversions(found, current);
+}
+
 void accept_messages(const char** table, const char* const* found, const message_kind* kinds,
                      std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-        if (found[i] == nullptr) {
-            continue;
+        if (accepts_message(found[i], table[i], kinds[i])) {
+            table[i] = found[i];
         }
-        if (kinds[i] == message_kind::formats && !same_conversions(found[i], table[i])) {
-            continue;
-        }
-        table[i] = found[i];
     }
 }
 

@@ -41,6 +41,10 @@ enum class message_kind : std::uint8_t {
     formats, // printf formats whose arguments the program fixes
 };
 
+// Whether a table takes `found` in place of its element `current` of the given kind: a non-null
+// text, and for a format only one with exactly the conversions of `current`.
+bool accepts_message(const char* found, const char* current, message_kind kind);
+
 // Copies the accepted elements of a consulted set over the table: non-null ones, and of the
 // elements whose kind is a format only those whose conversions match the default they replace.
 void accept_messages(const char** table, const char* const* found, const message_kind* kinds,
@@ -77,6 +81,8 @@ template <std::size_t N> class message_table {
     // Element i; the caller has localized the table and bounds the index.
     const char* operator[](std::size_t i) const { return texts_[i]; }
     const char* name() const { return name_; }
+    // The kind of element i; the caller bounds the index.
+    message_kind kind(std::size_t i) const { return kinds_[i]; }
     bool looked_up() const { return looked_up_; }
     static constexpr std::size_t size() { return N; }
 

@@ -2,6 +2,7 @@
 
 #include "console/critical.hpp"
 #include "except/errors.hpp"
+#include "except/message_tables.hpp"
 #include "file/dos.hpp"
 #include "strings/strings.hpp"
 #include "zoheap/global.hpp"
@@ -125,6 +126,11 @@ void check_new_handle(std::int16_t handle) {
 }
 
 } // namespace
+
+// The keys of this module, for the message catalogue.
+const char* const& message_tables::open_key = open_message;
+const char* const& message_tables::close_key = close_message;
+const char* const& message_tables::read_key = read_message;
 
 char* handle_names[primio_handle_count] = {};
 std::int16_t handle_open[primio_handle_count] = {};

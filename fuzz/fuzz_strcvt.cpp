@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             value = zo::parse_fixed(text.c_str(), decimals);
         } catch (const zo::parse_error& e) {
-            require(e.code >= 2 && e.code <= 4 && e.column >= 0);
-            require(static_cast<std::size_t>(e.column) <= std::strlen(text.c_str()));
+            require(e.code >= 2 && e.code <= 4); // the column is an unsigned 16-bit position
+            require(static_cast<std::uint16_t>(e.column) <= std::strlen(text.c_str()));
             continue;
         }
         require(zo::parse_position > 0 &&

@@ -4,14 +4,22 @@
 // the result in AX (and DX for 32-bit results), or carry set with the DOS error code in AX.
 //
 // Drive C: is a host folder: the folder in which the program started (taken at the first use of a
-// service), or one that `mount_drive_c` names. It is the only drive; every other drive letter is
-// "invalid drive" (15). The DOS current directory starts at the drive's root. A DOS path maps to
-// a host path below the folder: backslash and slash both separate, a leading separator starts at
-// the root, "." stays and ".." goes up but never above the root, and no ".." ever reaches the
-// host. Each name is the host's name of that exact spelling when one exists, otherwise the first
-// (in byte order) whose spelling differs only in letter case. A path that the host resolves to a
-// place outside the folder (through a symbolic link) is "access denied" (5). Only regular files
-// open; a directory, FIFO or device is "access denied", and opening never blocks.
+// service), or one that `mount_drive_c` names, of any depth. It is held open from its mount. It is
+// the only drive; every other drive letter is "invalid drive" (15). The DOS current directory
+// starts at the drive's root. A DOS path maps to names below the folder: backslash and slash both
+// separate, a leading separator starts at the root, "." stays and ".." goes up but never above the
+// root, and no ".." ever reaches the host. Each name is the host's name of that exact spelling
+// when one exists, otherwise the first (in byte order) whose spelling differs only in letter case.
+//
+// What a service opens, creates, truncates or lists is inside the folder by construction, even
+// while another process replaces names in it: every name is looked up from the open directory
+// that holds it, reached from the folder's own descriptor one name at a time, and the host never
+// follows a link on the way (O_NOFOLLOW). The services follow links themselves, as the host
+// would, as long as they stay inside; a link's text that leaves the folder comes back in only
+// where it names the folder's own path again. A link that leads outside is "access denied" (5); a
+// name that goes through more than 40 links is "path not found" (3). Only regular files open; a
+// directory, FIFO or device is "access denied", and opening never blocks. Create makes a missing
+// file, and empties an existing one only once its open descriptor shows a regular file.
 //
 // DOS handles 0-19 stand for host descriptors. Handles 0-2 are the host's standard input, output
 // and error; 3 (auxiliary) and 4 (printer) are null devices that read nothing and swallow every
@@ -96,6 +104,9 @@ struct dos_result {
 //   24-25  date of last write: (year - 1980) << 9 | month << 5 | day
 //   26-29  size in bytes
 //   30-42  name, "NAME.EXT" in upper case, NUL-terminated and NUL-padded
+// A search lists the entries whose names open and that this name field shows as they are: 1-8
+// name characters (bytes from 80h included), optionally a dot and 1-3 more, no blank at the end of
+// either part.
 struct find_record {
     std::uint8_t reserved[21];
     std::uint8_t attribute;
@@ -137,7 +148,8 @@ void dos_set_dta(void* dta) noexcept;
 // Mounts a host folder as drive C: and puts the current directory at its root. Answers false,
 // and leaves the drive as it was, when the folder cannot be resolved.
 bool mount_drive_c(const std::string& host_folder);
-// The host folder (fully resolved) that drive C: stands for; mounts the start folder at first use.
+// The host folder (fully resolved) that drive C: stands for, empty when the start folder could not
+// be opened; mounts the start folder at first use.
 std::string drive_c_folder();
 
 // Makes the next `count` calls of a service fail as the given critical error would, before the

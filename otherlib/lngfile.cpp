@@ -34,19 +34,40 @@ lng_file::lng_file(const filename_t& name, const char* language) {
     }
 }
 
+lng_file::lng_file(lng_text source, const char* language, lng_observer* observer) {
+    try {
+        create_pool();
+        parse_text(source.text, language, observer);
+    } catch (...) {
+        discard_pool();
+        throw;
+    }
+}
+
 // 1. The file name as a path text.
-// 2. The pool, commented "language file", for blocks commented the same.
+// 2. The pool.
 // 3. The whole file, as one NUL-terminated text.
-// 4. The parse, which appends the kept sets to `sets`.
+// 4. The parse of that text.
 void lng_file::load(const filename_t& name, const char* language, char*& text) {
     char path[path_limit + 1];
     name.path_text(-1, path, path_limit, false);
-    pool = create_commented<memory_pool>(pool_comment, pool_block_size);
-    pool->block_comment = pool_comment;
+    create_pool();
     filename_t file_name(path);
     std::uint16_t length = 0;
     readfile(file_name, &text, &length);
+    parse_text(text, language, nullptr);
+}
+
+// Commented "language file", for blocks commented the same.
+void lng_file::create_pool() {
+    pool = create_commented<memory_pool>(pool_comment, pool_block_size);
+    pool->block_comment = pool_comment;
+}
+
+// The parse appends the kept sets to `sets`.
+void lng_file::parse_text(const char* text, const char* language, lng_observer* observer) {
     lng_parser parser(*this, *pool, text);
+    parser.observer = observer;
     parser.parse(language);
 }
 
@@ -72,6 +93,12 @@ installed_lng_file::installed_lng_file(message_store** target_slot, const filena
 
 installed_lng_file::~installed_lng_file() {
     *slot = nullptr;
+}
+
+// The header step keeps nothing: the store and the pool are never used.
+lng_declarations::lng_declarations(lng_text source)
+    : parser_(unused_store_, unused_pool_, source.text) {
+    parser_.parse_header();
 }
 
 void load_error_texts() {

@@ -3,11 +3,20 @@
 #pragma once
 
 #include "except/message_store.hpp"
+#include "file/pool.hpp"
+#include "otherlib/parser.hpp"
+
+#include <cstdint>
 
 namespace zo {
 
 class filename_t;
-class memory_pool;
+
+// The whole text of a language file, already in memory: NUL-terminated, owned by the caller, who
+// keeps it while a load reads it.
+struct lng_text {
+    const char* text;
+};
 
 // lng_file: fields in this order.
 // - `sets` (of the message_store base): the file's sets in file order, each with the entries of
@@ -25,13 +34,36 @@ class lng_file : public message_store {
     // Raises the file_error of the file layer, lng_parser_error for a broken file (also for a
     // Ctrl-Break while it is parsed), and memory_error or range_error unchanged.
     lng_file(const filename_t& name, const char* language);
+    // Parses a text in memory as the file's text is parsed, with the same errors but those of the
+    // file layer; the observer, when given, hears of every kept set and entry.
+    lng_file(lng_text source, const char* language, lng_observer* observer = nullptr);
     ~lng_file();
     lng_file(const lng_file&) = delete;
     lng_file& operator=(const lng_file&) = delete;
 
   private:
     void load(const filename_t& name, const char* language, char*& text);
+    void create_pool();
+    void parse_text(const char* text, const char* language, lng_observer* observer);
     void discard_pool() noexcept;
+};
+
+// lng_declarations: the languages that a language file's header declares, in file order, as the
+// parser's own header step reads them. A header that breaks the grammar or declares no language
+// raises the parser's lng_parser_error. The names are the parser's and live as long as the object;
+// the text must too.
+class lng_declarations {
+  public:
+    explicit lng_declarations(lng_text source);
+
+    std::int16_t count() const { return parser_.declared_count; }
+    // Language i, 0 <= i < count().
+    const char* operator[](std::int16_t i) const { return parser_.declared[i]; }
+
+  private:
+    message_store unused_store_;
+    memory_pool unused_pool_;
+    lng_parser parser_;
 };
 
 // installed_lng_file: an lng_file that, once loaded, stores its own address into the pointer that

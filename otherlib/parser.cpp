@@ -109,12 +109,10 @@ char* lng_parser::alloc_text(std::uint32_t n) {
     return text_scanner::alloc_text(n);
 }
 
-// The three phases, with every raised code turned into an lng_parser_error at the cursor.
-void lng_parser::parse(const char* language) {
+// Runs phases of the parse with every raised code turned into an lng_parser_error at the cursor.
+template <class Phases> void lng_parser::mapped(Phases phases) {
     try {
-        parse_language_section(language);
-        check_languages();
-        parse_sets();
+        phases();
     } catch (std::int8_t code) {
         throw located_error(parser_site::raised_code, code);
     } catch (const error&) {
@@ -124,28 +122,48 @@ void lng_parser::parse(const char* language) {
     }
 }
 
+// The three phases.
+void lng_parser::parse(const char* language) {
+    mapped([&] {
+        parse_language_section(language);
+        check_languages();
+        parse_sets();
+    });
+}
+
+// No identifier is empty, so every language line only declares its language.
+void lng_parser::parse_header() {
+    mapped([&] {
+        parse_language_section("");
+        check_declared();
+    });
+}
+
 lng_parser_error lng_parser::located_error(std::int16_t source_line, std::int8_t code) const {
     lng_parser_error e(parser_site::module_name, source_line);
     locate_error(e, code);
     return e;
 }
 
+lng_position position_in(const char* text_start, const char* at) {
+    lng_position position{0, 0};
+    for (const char* p = text_start; p < at; ++p) {
+        if (ends_line(p)) {
+            ++position.line;
+            position.column = 0;
+        } else {
+            ++position.column;
+        }
+    }
+    return position;
+}
+
 // 1. Count lines and columns from the text's start to the cursor, in 32 bits.
 // 2. Copy the cursor's line, from its start to its line end, for the error.
 // 3. Fill the error.
 void lng_parser::locate_error(parse_error& error, std::int8_t code) const {
-    std::uint32_t line = 0;
-    std::uint32_t column = 0;
-    const char* line_start = text_start;
-    for (const char* p = text_start; p < cursor; ++p) {
-        if (ends_line(p)) {
-            ++line;
-            column = 0;
-            line_start = p + 1;
-        } else {
-            ++column;
-        }
-    }
+    const auto [line, column] = position_in(text_start, cursor);
+    const char* line_start = cursor - column;
     const char* line_end = cursor;
     while (*line_end != '\0' && !is_line_end(*line_end)) {
         ++line_end;
@@ -273,12 +291,16 @@ bool lng_parser::is_declared(const char* name) const {
     return false;
 }
 
-// A fallback may be declared on a language line below the selected language's line, so the
-// fallbacks are checked once the whole header is read.
-void lng_parser::check_languages() {
+void lng_parser::check_declared() {
     if (declared_count == 0) {
         raise(NoLangDef);
     }
+}
+
+// A fallback may be declared on a language line below the selected language's line, so the
+// fallbacks are checked once the whole header is read.
+void lng_parser::check_languages() {
+    check_declared();
     if (accepted_count == 0) {
         raise(LangNotListed);
     }
@@ -292,7 +314,7 @@ void lng_parser::check_languages() {
 
 // 1. Up to the end of the text, at most 1000 sets.
 // 2. The name line: the name, then only blanks and a comment.
-// 3. The entries of the best language line, in file order.
+// 3. The entries of the best language line, in file order; the observer hears of the set.
 void lng_parser::parse_sets() {
     use_pool = 1;
     std::int16_t budget = set_limit;
@@ -302,13 +324,20 @@ void lng_parser::parse_sets() {
             raise(RunAway);
         }
         --budget;
+        const char* name_at = cursor;
         char* name = read_set_name();
         skip_blanks();
         skip_comment();
         if (!at_line_end()) {
             raise(EolExpected);
         }
-        add_set(name, reversed(choose_translation()));
+        kept_line kept{};
+        add_set(name, reversed(choose_translation(kept)));
+        if (observer != nullptr) {
+            const plain_vararray<message_set>& sets = target->sets;
+            observer->set_kept(sets[static_cast<std::int16_t>(sets.count - 1)], name_at, kept.at,
+                               kept.language);
+        }
     }
 }
 
@@ -329,11 +358,13 @@ char* lng_parser::read_set_name() {
 // 1. Validate every language line of the set (at most 10), noting the best one: the lowest
 //    preference wins, and of two equal ones the first.
 // 2. Without a usable line, raise at the end of the name line.
-// 3. Read the best line's values and go on from the set's end.
-message_entry* lng_parser::choose_translation() {
+// 3. Read the best line's values and go on from the set's end; `kept` tells where that line
+//    begins and its language.
+message_entry* lng_parser::choose_translation(kept_line& kept) {
     const char* set_start = cursor;
     std::int16_t best_preference = no_preference;
     const char* best_position = nullptr;
+    const char* best_line = nullptr;
     use_pool = 0;
     std::int16_t budget = lines_per_set + 1;
     for (;;) {
@@ -346,10 +377,12 @@ message_entry* lng_parser::choose_translation() {
         if (*cursor == '[' || *cursor == '\0') {
             break;
         }
+        const char* line_start = cursor;
         const std::int16_t preference = language_preference();
         if (preference != unused_language && preference < best_preference) {
             best_preference = preference;
             best_position = cursor;
+            best_line = line_start;
         }
         skip_value_list();
     }
@@ -361,6 +394,7 @@ message_entry* lng_parser::choose_translation() {
     cursor = best_position;
     message_entry* entries = read_value_list();
     cursor = set_end;
+    kept = {best_line, accepted[best_preference]};
     return entries;
 }
 
@@ -433,6 +467,9 @@ message_entry* lng_parser::text_item(bool keep, message_entry* list) {
         return nullptr;
     }
     auto* entry = ::new (pool->allocate(sizeof(message_entry))) message_entry{};
+    if (observer != nullptr) {
+        observer->entry_kept(cursor);
+    }
     entry->next = list;
     entry->text = read_text_value(true);
     return entry;
@@ -463,7 +500,7 @@ std::int16_t lng_parser::read_number() {
             raise(static_cast<std::int8_t>(e.code));
         }
     }
-    cursor += static_cast<std::uint16_t>(parse_position);
+    cursor += parse_position;
     return value;
 }
 

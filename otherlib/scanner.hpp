@@ -3,7 +3,7 @@
 // error object); the language-file parser turns every code into an lng_parser_error at one place.
 #pragma once
 
-#include "test/break_hook.hpp"
+#include "console/break_flag.hpp"
 
 #include <cstdint>
 

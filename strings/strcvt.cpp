@@ -1,14 +1,15 @@
 #include "strings/strcvt.hpp"
 
 #include "except/errors.hpp"
-#include "strings/strings.hpp"
+#include "zoheap/global.hpp"
 
 #include <cstddef>
+#include <cstring>
 
 namespace zo {
 
 const char* separators = ".,+-";
-std::int16_t parse_position = 0;
+std::uint16_t parse_position = 0;
 
 namespace {
 
@@ -20,7 +21,7 @@ struct raise_site {
     std::int16_t code;
 };
 constexpr raise_site point_not_allowed{84, 2};   // a point in a whole number, or a second one
-constexpr raise_site digits_overflow{84, 3};     // more digits than 32 bits hold
+constexpr raise_site digits_overflow{84, 3};     // more digits than 32 bits hold, or past 65535
 constexpr raise_site no_digit{84, 4};            // no digit where the number starts
 constexpr raise_site value_out_of_range{128, 3}; // the scaled value is outside -32768..32767
 constexpr std::int16_t line_too_short = 154;     // message_error: the buffer cannot hold the text
@@ -29,10 +30,24 @@ constexpr const char* too_short_text = "string too short to format value";
 constexpr std::int16_t whole_number = -1;               // decimals of a number without a point
 constexpr std::uint32_t largest_magnitude = 0xFFFFFFFF; // what the accumulator can hold
 constexpr std::uint32_t first_unsafe = 429496729;       // from here on ten times would overflow
-constexpr std::int32_t last_column = 0x7FFF;            // the number must end before it
+constexpr std::int32_t last_position = 0xFFFF;          // the number must end by it
+constexpr std::size_t longest_subject = 0xFFFE;         // what a 16-bit block request holds
 constexpr std::size_t format_buffer_size = 12;
 
 char format_buffer[format_buffer_size];
+
+// The subject of a parse error: a plain heap copy of the text from its start, cut after
+// `longest_subject` characters, so a text longer than any block still gets its parse error.
+char* subject_copy(const char* text) {
+    std::size_t n = 0;
+    while (n < longest_subject && text[n] != '\0') {
+        ++n;
+    }
+    char* copy = static_cast<char*>(allocate_plain(n + 1));
+    std::memcpy(copy, text, n);
+    copy[n] = '\0';
+    return copy;
+}
 
 // One reading of a number by parse_fixed: the text, where the reading stands, and what it has
 // seen so far. `accumulator_` is the magnitude read so far; `after_point_` counts the digits
@@ -57,7 +72,7 @@ class number_reader {
             fail(no_digit);
         }
         pad_decimals();
-        parse_position = static_cast<std::int16_t>(position_);
+        parse_position = static_cast<std::uint16_t>(position_);
         check_range();
         return value();
     }
@@ -89,8 +104,8 @@ class number_reader {
         if (!point && !digit) {
             return false;
         }
-        if (position_ == last_column) {
-            fail(digits_overflow); // the number's end would not fit a 16-bit column
+        if (position_ == last_position) {
+            fail(digits_overflow); // the number's end would not fit a 16-bit position
         }
         if (point) {
             read_point();
@@ -160,10 +175,11 @@ class number_reader {
         return static_cast<std::int16_t>(negative_ ? -magnitude : magnitude);
     }
 
-    // Raises at the current position with a copy of the whole text as subject.
+    // Raises at the current position with a copy of the text as subject.
     [[noreturn]] void fail(raise_site site) const {
-        parse_position = static_cast<std::int16_t>(position_);
-        throw parse_error(str_duplicate(text_), site.code, parse_position, module_name, site.line);
+        parse_position = static_cast<std::uint16_t>(position_);
+        throw parse_error(subject_copy(text_), site.code, static_cast<std::int16_t>(parse_position),
+                          module_name, site.line);
     }
 };
 

@@ -4,8 +4,6 @@
 
 namespace zo {
 
-std::atomic<std::uint16_t> break_flag{0};
-
 namespace {
 
 machine::interrupt_vector earlier_vector{nullptr};

@@ -49,11 +49,11 @@ void replace_one(zoheap& heap) {
 void* test_blocks[test_block_count];
 
 // The counter is the PC's 32-bit count: it wraps instead of overflowing, and prints as signed.
-void stress_loop(zoheap& heap) {
+void stress_loop(zoheap& heap, std::uint64_t limit) {
     std::uint32_t counter = 0;
     try {
-        for (;; ++counter) {
-            if (take_break_flag() != 0) {
+        for (std::uint64_t done = 0;; ++counter, ++done) {
+            if (take_break_flag() != 0 || done == limit) {
                 return;
             }
             if ((counter & dump_interval_mask) == 0) {
@@ -76,7 +76,7 @@ void report_location(const error& e) {
                             e.line);
 }
 
-int run_stress_test() {
+int run_stress_test(std::uint64_t limit) {
     machine::console_printf("12345678901234567890\n");
     r250_init();
     try {
@@ -84,7 +84,7 @@ int run_stress_test() {
         load_error_texts();
         global_heap.dump();
         fill_test_blocks();
-        stress_loop(global_heap);
+        stress_loop(global_heap, limit);
         release_test_blocks();
         global_heap.dump();
     } catch (const error& e) {

@@ -35,7 +35,6 @@ TEST(EndToEndBreakTest, CtrlCAtRandomMomentsAlwaysEndsCleanly) {
     std::mt19937 random(1234);
     std::uniform_int_distribution<int> delay_us(0, 3000);
     int final_dumps = 0;
-    int escapes = 0;
     for (int run_index = 0; run_index < 60; ++run_index) {
         const int delay = run_index < 10 ? run_index * 20 : delay_us(random);
         const program_run run = run_program(
@@ -52,7 +51,6 @@ TEST(EndToEndBreakTest, CtrlCAtRandomMomentsAlwaysEndsCleanly) {
         const bool escaped = ends_with_user_escape_report(run.output);
         EXPECT_TRUE(dumped || escaped) << "delay " << delay << "us\n" << run.output.substr(0, 2000);
         final_dumps += dumped;
-        escapes += escaped;
     }
     EXPECT_GT(final_dumps, 0);
 }

@@ -1,5 +1,6 @@
 // The program end to end with crafted language files: a broken or missing errors.lng is reported
 // and the program still ends with status 0; a valid one is loaded into blocks of its own comment.
+#include "deep_folder.hpp"
 #include "program_runner.hpp"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,16 @@ TEST(LngfileEndToEndTest, AMissingLanguageFileIsReportedAsAFailedOpen) {
     EXPECT_TRUE(run.exited_zero());
     EXPECT_EQ(run.output,
               caught("file\\primio(119)", "fileIO error  file errors.lng\ndiagnostic Open\n"));
+}
+
+TEST(LngfileEndToEndTest, TheLanguageFileIsReadInAFolderDeeperThanAHostPath) {
+    temp_folder folder;
+    testing::deep_folder deep(folder.path());
+    deep.write("errors.lng", "");
+    const program_run run =
+        deep.from_inside([] { return run_program(".", [](const std::string&) { return false; }); });
+    EXPECT_TRUE(run.exited_zero());
+    EXPECT_EQ(run.output, caught("otherlib\\parser(118)", "line 1, col 1\nNoStrings\n\"\""));
 }
 
 TEST(LngfileEndToEndTest, AValidLanguageFileLiesInBlocksCommentedLanguageFile) {

@@ -11,29 +11,9 @@
 namespace zo {
 namespace {
 
+using testing::program_folder;
 using testing::program_run;
 using testing::run_program;
-using testing::temp_folder;
-
-constexpr const char* after_2048 = "\nafter 2048 iterations\n";
-
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A folder that holds the shipped language file, as the README runs the program.
-struct program_folder {
-    temp_folder folder;
-    program_folder() {
-        const auto shipped = std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng";
-        if (std::filesystem::exists(shipped)) {
-            std::filesystem::copy_file(shipped, folder.path() / "errors.lng");
-        }
-    }
-};
 
 program_run run_until(const std::string& marker) {
     program_folder f;
@@ -55,16 +35,6 @@ std::map<std::string, std::string> blocks_of_dump(const std::string& out, std::s
         blocks[address] = status + " " + size;
     }
     return blocks;
-}
-
-TEST(EndToEndTest, OutputUpToTheDumpAfter1024IterationsIsTheSameEveryRun) {
-    const program_run first = run_until(after_2048);
-    const program_run second = run_until(after_2048);
-    ASSERT_TRUE(first.exited_zero());
-    ASSERT_TRUE(second.exited_zero());
-    const std::string prefix = first.output.substr(0, first.output.find(after_2048));
-    EXPECT_EQ(prefix, second.output.substr(0, second.output.find(after_2048)));
-    EXPECT_EQ(prefix, read_file(std::filesystem::path(ZO_GOLDEN_DIR) / "heaptest_start.txt"));
 }
 
 // FNV-1a, 64 bits: a checksum that pins a long output without storing it.

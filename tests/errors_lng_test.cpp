@@ -1,5 +1,8 @@
 // The shipped language file: every set that the program's message tables and keys ask for, in
 // English and in German, with the entry counts of the tables and the conversions of every format.
+// A table that another test has localized holds only formats with its defaults' conversions, so
+// the catalogue's texts serve as the models whenever this runs.
+#include "except/catalogue.hpp"
 #include "except/message_store.hpp"
 #include "except/messages.hpp"
 #include "file/pool.hpp"
@@ -21,39 +24,9 @@ std::string shipped_file() {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A set the program asks for: its entry count, and for a table of formats the defaults whose
-// conversions every translation keeps (empty for texts, which hold no conversion at all).
-struct wanted_set {
-    const char* name;
-    std::uint16_t count;
-    std::vector<const char*> formats;
-};
-
-const std::vector<wanted_set> wanted = {
-    {"unknown error", 1, {}},
-    {"fatal_abort", 1, {"\nfatal error! [%s(%d)]\n"}},
-    {"range_error", 1, {"index of %d is out of range"}},
-    {"memory_error", 1, {"out of memory allocating %ld bytes"}},
-    {"memory_failure codes", 4, {}},
-    {"memory_failure", 1, {"memory failure: %s"}},
-    {"parse_error codes", 15, {}},
-    {"parse_error text",
-     3,
-     {"col %d\n %s\n\"%s\"", "line %d, col %d\n%s\n\"%s\"", "--not available--"}},
-    {"lng_parser codes", 13, {}},
-    {"file_error text", 1, {"fileIO error  file %s\ndiagnostic %s\n%s"}},
-    {"file_error codes", 9, {}},
-    {"file_error dos", 37, {}},
-    {"critical codes", 16, {}},
-    {"@$filename_t", 5, {}},
-    {"@%prompts", 2, {}},
-    {"@$strlimit", 1, {}},
-    {"@%open", 1, {}},
-    {"@%close", 1, {}},
-    {"@%read", 1, {}},
-};
-
-// The texts of every wanted set, as the language gives them.
+// The texts of every set the program asks for (the catalogue, whose own test pins the list), as
+// the language gives them; every set has exactly the table's count, and every format keeps the
+// conversions of its built-in text (a text has none).
 using set_texts = std::vector<std::vector<std::string>>;
 
 set_texts texts_for(const char* language) {
@@ -63,16 +36,18 @@ set_texts texts_for(const char* language) {
     lng_parser parser(store, pool, text.c_str());
     parser.parse(language);
     set_texts all;
-    for (const wanted_set& w : wanted) {
-        SCOPED_TRACE(w.name);
-        std::vector<const char*> found(w.count + 1, nullptr);
-        EXPECT_EQ(store.fetch_messages(w.name, found.data(), nullptr, w.count + 1), w.count);
+    for (const catalogued_set* set : message_catalogue()) {
+        SCOPED_TRACE(set->name());
+        const auto count = static_cast<std::uint16_t>(set->size());
+        std::vector<const char*> found(count + 1u, nullptr);
+        EXPECT_EQ(store.fetch_messages(set->name(), found.data(), nullptr, count + 1), count);
         std::vector<std::string> texts;
-        for (std::uint16_t i = 0; i < w.count; ++i) {
+        for (std::uint16_t i = 0; i < count; ++i) {
             EXPECT_NE(found[i], nullptr) << i;
             texts.emplace_back(found[i] != nullptr ? found[i] : "");
-            const char* model = w.formats.empty() ? "" : w.formats[i];
-            EXPECT_TRUE(same_conversions(texts.back().c_str(), model)) << texts.back();
+            const bool format = set->kind(i) == message_kind::formats;
+            EXPECT_TRUE(same_conversions(texts.back().c_str(), format ? set->text(i) : ""))
+                << texts.back();
         }
         all.push_back(texts);
     }
@@ -86,8 +61,9 @@ TEST(ErrorsLngTest, EnglishGivesEverySetWithItsCountAndConversions) {
 TEST(ErrorsLngTest, GermanTranslatesEverySetWithItsCountAndConversions) {
     const set_texts english = texts_for("English");
     const set_texts german = texts_for("Deutsch");
-    for (std::size_t s = 0; s < wanted.size(); ++s) {
-        EXPECT_NE(german[s], english[s]) << wanted[s].name << " falls back to English";
+    const auto sets = message_catalogue();
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        EXPECT_NE(german[s], english[s]) << sets[s]->name() << " falls back to English";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "heap_fixture.hpp"
 
+#include <cstdint>
 #include <string>
 
 namespace zo {
@@ -62,18 +63,44 @@ TEST(GlobalHeapTest, ReleasePlainOfAReleasedBlockRaises) {
     release_plain(keep);
 }
 
-TEST(GlobalHeapTest, RequestsAbove65535BytesRaiseInsteadOfWrapping) {
-    EXPECT_THROW(malloc(65536), memory_error);
-    EXPECT_THROW(allocate_plain(0x10002), memory_error);
-    EXPECT_THROW(allocate_commented(1u << 20, "x"), memory_error);
+// They show the rounded size with its header, as the heap's own memory_error does; one that the
+// 32-bit signed size cannot hold shows its largest value.
+TEST(GlobalHeapTest, RequestsAbove65535BytesRaiseTheRoundedSizeInsteadOfWrapping) {
+    const std::uint16_t blocks = testing::blocks_in_use();
+    const struct {
+        std::size_t request;
+        std::int32_t shown;
+    } cases[] = {
+        {65536, 65538},           {65537, 65540},           {0x7FFFFFFC, 0x7FFFFFFE},
+        {0x7FFFFFFD, 0x7FFFFFFF}, {0xFFFFFFFF, 0x7FFFFFFF}, {SIZE_MAX - 2, 0x7FFFFFFF},
+        {SIZE_MAX, 0x7FFFFFFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        for (void* (*entry)(std::size_t) : {&malloc, &allocate_plain, +[](std::size_t n) {
+                                                return allocate_commented(n, "x");
+                                            }}) {
+            try {
+                entry(c.request);
+                ADD_FAILURE() << "no memory_error";
+            } catch (const memory_error& e) {
+                EXPECT_EQ(e.size, c.shown);
+                EXPECT_EQ(e.line, 100);
+                EXPECT_STREQ(e.file, "zoheap\\zoheap");
+            }
+        }
+    }
+    EXPECT_EQ(testing::blocks_in_use(), blocks);
 }
 
 TEST(GlobalHeapTest, CreateAndDestroyAnObjectInACommentedBlock) {
     struct pair {
+        pair(std::int16_t first, std::int16_t second) : a(first), b(second) {}
         std::int16_t a;
         std::int16_t b;
     };
     pair* p = create_commented<pair>("pair", std::int16_t{1}, std::int16_t{2});
+    EXPECT_EQ(p->a, 1);
     EXPECT_EQ(p->b, 2);
     EXPECT_STREQ(node_of(p).comment, "pair");
     destroy(p);

@@ -174,5 +174,51 @@ TEST_F(LngfileTest, AFormatWithOtherConversionsLeavesTheDefaultInUse) {
     }
 }
 
+// The sets of a store, one line each: the name and every entry's text (* for an absent one).
+std::string sets_of(const message_store& store) {
+    std::string out;
+    for (std::int16_t s = 0; s < store.sets.count; ++s) {
+        out += store.sets[s].name.get();
+        for (const message_entry* e = store.sets[s].first.get(); e != nullptr; e = e->next.get()) {
+            out += std::string(" ") + (e->text.get() != nullptr ? e->text.get() : "*");
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+TEST_F(LngfileTest, AFileAndTheSameTextInMemoryLoadAlike) {
+    put_on_drive("texts.lng", lookup_file);
+    const lng_file from_file(filename_t("texts.lng"), "English");
+    const lng_file from_memory(lng_text{lookup_file.c_str()}, "English");
+    EXPECT_EQ(sets_of(from_memory), sets_of(from_file));
+    EXPECT_EQ(sets_of(from_memory), "three one * three\ntwice first\ntwice second\n"
+                                    "german only f\x81r\n");
+    EXPECT_STREQ(node_of(from_memory.pool).comment, "language file");
+    EXPECT_STREQ(node_of(blocks_of(*from_memory.pool).front()).comment, "language file");
+}
+
+TEST_F(LngfileTest, AFailedLoadFromMemoryLeavesNothingBehind) {
+    const std::string late = lookup_file + "[last]\nEnglish: 'no end\n";
+    try {
+        const lng_file file(lng_text{late.c_str()}, "English");
+        ADD_FAILURE() << "loaded";
+    } catch (const lng_parser_error& e) {
+        EXPECT_EQ(e.code, 7);
+        EXPECT_EQ(e.input_line + 1, 12);
+    }
+    EXPECT_THROW(lng_file(lng_text{lookup_file.c_str()}, "Latin"), lng_parser_error);
+}
+
+TEST_F(LngfileTest, TheDeclarationsAreTheHeadersLanguagesInFileOrder) {
+    {
+        const lng_declarations declared(lng_text{lookup_file.c_str()});
+        ASSERT_EQ(declared.count(), 2);
+        EXPECT_STREQ(declared[0], "English");
+        EXPECT_STREQ(declared[1], "Deutsch");
+    }
+    EXPECT_THROW(lng_declarations(lng_text{"#English German\n[a]\n"}), lng_parser_error);
+}
+
 } // namespace
 } // namespace zo

@@ -319,6 +319,22 @@ TEST_F(MachineDirectorySearchTest, PatternsMatchEightDotThreeNamesInDirectoryOrd
     }
 }
 
+TEST_F(MachineDirectorySearchTest, EveryNameThatOpensAndFitsTheRecordIsListed) {
+    // Code page 437 letters (\x84 a umlaut, \x82 e acute, \xE1 sharp s) and inner blanks are
+    // name characters; a blank at the end of a name would be lost in the record, so that name is
+    // not listed.
+    for (const char* name : {"\x84rger.txt", "caf\x82.txt", "\xE1.txt", "my file.txt", "ab .txt"}) {
+        put_on_drive(name, "");
+    }
+    EXPECT_EQ(names_found("*.*", 0), "CAF\x82.TXT MY FILE.TXT \x84RGER.TXT \xE1.TXT / 18");
+    EXPECT_EQ(names_found("?RGER.*", 0), "\x84RGER.TXT / 18");
+    for (const char* name : {"CAF\x82.TXT", "MY FILE.TXT", "\x84RGER.TXT", "\xE1.TXT"}) {
+        const dos_result open = dos_open_file(name, 0);
+        EXPECT_FALSE(open.carry) << name;
+        dos_close_file(open.ax);
+    }
+}
+
 TEST_F(MachineDirectorySearchTest, TheRecordCarriesAttributeTimeDateAndSize) {
     put_on_drive("stamp.txt", "12345");
     std::tm local{};

@@ -130,6 +130,26 @@ TEST(SameConversionsTest, OnlyPlainDLdAndSInTheSameOrderMatch) {
     }
 }
 
+TEST(AcceptsMessageTest, ATextTakesAnyPresentTextAFormatOnlyItsOwnConversions) {
+    const struct {
+        const char* found;
+        const char* current;
+        message_kind kind;
+        bool taken;
+    } cases[] = {
+        {"Index %d", "index %d", message_kind::formats, true},
+        {"Index %s", "index %d", message_kind::formats, false},
+        {"kein Fehler", "", message_kind::texts, true},
+        {"%s %d", "name", message_kind::texts, true},
+        {nullptr, "name", message_kind::texts, false},
+        {nullptr, "%d", message_kind::formats, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(accepts_message(c.found, c.current, c.kind), c.taken)
+            << (c.found != nullptr ? c.found : "null");
+    }
+}
+
 // The catalogue's tables are process-wide and consulted once, so these run in a freshly started
 // child process (the threadsafe style re-executes the test program).
 class CatalogueTranslationTest : public ::testing::Test {

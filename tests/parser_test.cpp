@@ -1,10 +1,10 @@
 #include "heap_fixture.hpp"
 #include "otherlib/parser.hpp"
 
+#include "console/break_flag.hpp"
 #include "except/errors.hpp"
 #include "except/message_store.hpp"
 #include "file/pool.hpp"
-#include "test/break_hook.hpp"
 #include "zoheap/global.hpp"
 
 #include <gtest/gtest.h>
@@ -303,11 +303,14 @@ TEST(ParserTest, TenLanguageLinesAndAThousandSetsAreTheLimits) {
 }
 
 TEST(ParserTest, PositionsBeyond32767NeverMoveBackwardsOrTurnNegative) {
-    const parsed zeros =
-        parse_text(header + "[a]\nEnglish: 'x',\n" + std::string(40000, '0') + "1\n");
-    EXPECT_EQ(zeros.code, 3);
-    EXPECT_EQ(zeros.line, 4);
-    EXPECT_EQ(zeros.column, 32768); // the converter stops at the largest 16-bit offset
+    // A number is as long as the file allows: 32767 zeros and a 7 are 7.
+    EXPECT_EQ(parse_text(header + "[a]\nEnglish: 'x', " + std::string(32767, '0') + "7\n").sets,
+              "a: \"x\" 7;\n");
+    const parsed point =
+        parse_text(header + "[a]\nEnglish: 'x',\n" + std::string(40000, '0') + ".5\n");
+    EXPECT_EQ(point.code, 2);
+    EXPECT_EQ(point.line, 4);
+    EXPECT_EQ(point.column, 40001); // at the point itself
     const parsed lines = parse_text(header + std::string(40000, '\n') + "x\n");
     EXPECT_EQ(lines.code, 21);
     EXPECT_EQ(lines.line, 40002);
@@ -355,6 +358,102 @@ TEST(ParserTest, LibraryErrorsPassUnchangedAndForeignExceptionsBecomeUnexpected)
     EXPECT_EQ(foreign.column, 7); // the name is made once its "]" and blanks are passed
     EXPECT_EQ(foreign.subject, "[name]");
     EXPECT_THROW(parse_text<throwing_parser<heap_exhausted>>(text), heap_exhausted);
+}
+
+// Every call of the observer, with the places it names as 1-based line:column.
+class recording_observer final : public lng_observer {
+  public:
+    explicit recording_observer(const char* text) : text_(text) {}
+    void entry_kept(const char* at) override { calls += "entry " + place(at) + "\n"; }
+    void set_kept(const message_set& set, const char* name_at, const char* line_at,
+                  const char* language) override {
+        calls += "set " + std::string(set.name.get()) + " " + place(name_at) + ", line " +
+                 place(line_at) + " " + language + ", first " +
+                 (set.first->text.get() != nullptr ? set.first->text.get() : "*") + "\n";
+    }
+    std::string calls;
+
+  private:
+    std::string place(const char* at) const {
+        const lng_position p = position_in(text_, at);
+        return std::to_string(p.line + 1) + ":" + std::to_string(p.column + 1);
+    }
+    const char* text_;
+};
+
+const std::string observed = "#English, Deutsch\n"
+                             "#Deutsch\n"
+                             "  [a]  % two lines\n"
+                             "Deutsch: 'x', *\n"
+                             "English: \"one\", 5,\n"
+                             "\t *, 'three'\n"
+                             "[b]\r\n"
+                             "Deutsch: {z}\r\n";
+
+TEST(ParserTest, TheObserverHearsOfEveryKeptEntryThenItsSetWithTheirPlaces) {
+    for (const char* language : {"English", "Deutsch"}) {
+        SCOPED_TRACE(language);
+        memory_pool pool;
+        message_store store;
+        lng_parser parser(store, pool, observed.c_str());
+        recording_observer observer(observed.c_str());
+        parser.observer = &observer;
+        parser.parse(language);
+        EXPECT_EQ(render(store), parse_text(observed, language).sets) << "the parse is the same";
+        if (std::string(language) == "English") {
+            EXPECT_EQ(observer.calls, "entry 5:10\n"
+                                      "entry 6:3\n"
+                                      "entry 6:6\n"
+                                      "set a 3:3, line 5:1 English, first one\n"
+                                      "entry 8:10\n"
+                                      "set b 7:1, line 8:1 Deutsch, first z\n");
+        } else {
+            EXPECT_EQ(observer.calls, "entry 4:10\n"
+                                      "entry 4:15\n"
+                                      "set a 3:3, line 4:1 Deutsch, first x\n"
+                                      "entry 8:10\n"
+                                      "set b 7:1, line 8:1 Deutsch, first z\n");
+        }
+    }
+}
+
+TEST(ParserTest, TheHeaderAloneDeclaresEveryLanguageOrRaisesAsTheParseWould) {
+    const std::uint16_t blocks = testing::blocks_in_use();
+    {
+        memory_pool pool;
+        message_store store;
+        lng_parser parser(store, pool, "% c\n#English, Deutsch\n  #Deutsch % d\n#Latin\n[a]\nx");
+        parser.parse_header();
+        ASSERT_EQ(parser.declared_count, 3);
+        EXPECT_STREQ(parser.declared[0], "English");
+        EXPECT_STREQ(parser.declared[1], "Deutsch");
+        EXPECT_STREQ(parser.declared[2], "Latin");
+        EXPECT_EQ(parser.accepted_count, 0);
+        EXPECT_EQ(store.sets.count, 0);
+    }
+    const struct {
+        std::string text;
+        int code;
+        int column;
+    } broken[] = {
+        {"#English German\n[a]\n", NoComma, 10},
+        {"% none\n[a]\nEnglish: 'x'\n", NoLangDef, 1},
+        {"#English\n#English\n", DupLang, 9},
+        {"#English\n", NoStrings, 1},
+    };
+    for (const auto& b : broken) {
+        memory_pool pool;
+        message_store store;
+        lng_parser parser(store, pool, b.text.c_str());
+        try {
+            parser.parse_header();
+            ADD_FAILURE() << b.text;
+        } catch (const lng_parser_error& e) {
+            EXPECT_EQ(e.code, b.code) << b.text;
+            EXPECT_EQ(e.column + 1, b.column) << b.text;
+        }
+    }
+    EXPECT_EQ(testing::blocks_in_use(), blocks);
 }
 
 } // namespace

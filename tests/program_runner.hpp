@@ -43,6 +43,17 @@ class temp_folder {
     std::filesystem::path path_;
 };
 
+// A temporary folder that holds the shipped language file, as the README runs the program.
+struct program_folder {
+    temp_folder folder;
+    program_folder() {
+        const auto shipped = std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng";
+        if (std::filesystem::exists(shipped)) {
+            std::filesystem::copy_file(shipped, folder.path() / "errors.lng");
+        }
+    }
+};
+
 struct program_run {
     std::string output;
     int status = -1; // the wait status

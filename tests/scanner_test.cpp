@@ -1,7 +1,7 @@
 #include "heap_fixture.hpp"
 #include "otherlib/scanner.hpp"
 
-#include "test/break_hook.hpp"
+#include "console/break_flag.hpp"
 #include "zoheap/global.hpp"
 
 #include <gtest/gtest.h>

@@ -27,10 +27,10 @@ class StrcvtTest : public ::testing::Test {
 
 TEST_F(StrcvtTest, ParseFixedReadsScaledAndRoundedValues) {
     struct parse {
-        const char* text;
+        std::string text;
         std::int16_t decimals;
         std::int16_t value;
-        std::int16_t position;
+        std::uint16_t position;
     };
     const parse cases[] = {
         {"12.345", 2, 1235, 6},    // half up on the first dropped digit
@@ -48,10 +48,13 @@ TEST_F(StrcvtTest, ParseFixedReadsScaledAndRoundedValues) {
         {"7x", -1, 7, 1},          // the first other character ends the number
         {"3,5", 1, 30, 1},         // the comma is not a decimal point
         {".5", 1, 5, 2},           // digits after the point alone
+        // Positions are unsigned 16-bit: a number may run to index 65535.
+        {std::string(32767, '0') + "7", -1, 7, 32768},
+        {std::string(65534, '0') + "7", -1, 7, 65535},
     };
     for (const parse& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.text << " with " << c.decimals);
-        EXPECT_EQ(parse_fixed(c.text, c.decimals), c.value);
+        SCOPED_TRACE(::testing::Message() << c.text.substr(0, 12) << " with " << c.decimals);
+        EXPECT_EQ(parse_fixed(c.text.c_str(), c.decimals), c.value);
         EXPECT_EQ(parse_position, c.position);
     }
 }
@@ -61,7 +64,7 @@ TEST_F(StrcvtTest, ParseFixedRaisesParseErrorsAtTheOffendingColumn) {
         std::string text;
         std::int16_t decimals;
         std::int16_t code;
-        std::int16_t column;
+        std::uint16_t column;
         std::int16_t line;
     };
     const failure cases[] = {
@@ -78,8 +81,11 @@ TEST_F(StrcvtTest, ParseFixedRaisesParseErrorsAtTheOffendingColumn) {
         {"4294967289", -1, 3, 10, 128}, // the largest accumulator that still fits 32 bits
         {"327.68", 2, 3, 6, 128},       // out of range after scaling
         {"3.3", 4, 3, 3, 128},          // 33000 once padded
-        // A number running past the largest 16-bit column is out of range at that column.
-        {std::string(40000, '0'), -1, 3, 32767, 84},
+        // Columns are unsigned 16-bit; a number that runs past the last of them is out of
+        // range there.
+        {std::string(40000, '0') + ".5", -1, 2, 40000, 84},
+        {std::string(40000, '0') + "4", 4, 3, 40001, 128},
+        {std::string(65536, '0'), -1, 3, 65535, 84},
     };
     for (const failure& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.text.substr(0, 12) << " with " << c.decimals);
@@ -88,12 +94,12 @@ TEST_F(StrcvtTest, ParseFixedRaisesParseErrorsAtTheOffendingColumn) {
             ADD_FAILURE() << "no parse error";
         } catch (const parse_error& e) {
             EXPECT_EQ(e.code, c.code);
-            EXPECT_EQ(e.column, c.column);
+            EXPECT_EQ(static_cast<std::uint16_t>(e.column), c.column);
             EXPECT_EQ(e.input_line, -1);
             EXPECT_STREQ(e.file, "strcvt");
             EXPECT_EQ(e.line, c.line);
             ASSERT_NE(e.subject, nullptr);
-            EXPECT_EQ(std::string(e.subject), c.text);
+            EXPECT_EQ(std::string(e.subject), c.text.substr(0, 65534)); // the longest block
             EXPECT_EQ(parse_position, c.column);
         }
     }

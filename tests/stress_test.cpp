@@ -1,7 +1,7 @@
 #include "heap_fixture.hpp"
 
+#include "console/break_flag.hpp"
 #include "machine/console.hpp"
-#include "test/break_hook.hpp"
 #include "test/r250.hpp"
 #include "test/stress.hpp"
 

@@ -1,57 +1,9 @@
-#include "heap_fixture.hpp"
-
-#include "machine/console.hpp"
-#include "machine/dos_memory.hpp"
-
-#include <fstream>
-#include <sstream>
-#include <string>
+#include "fixed_heap.hpp"
 
 namespace zo {
 namespace {
 
-std::string golden(const char* name) {
-    std::ifstream in(std::string(ZO_GOLDEN_DIR) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A heap at a fixed address, so its dump is the same in every run: it lies in the program's own
-// DOS block, which holds no data in the simulation.
-class fixed_heap {
-  public:
-    static constexpr std::uint32_t base = 0x20000;
-    static constexpr std::uint32_t size = machine::free_mcb * 16u - base;
-    fixed_heap() {
-        alloc_serial = 0;
-        EXPECT_TRUE(heap.init(nodes, 8, machine::far_pointer_of(base), size));
-    }
-    std::string dump() {
-        machine::console_capture capture;
-        heap.dump();
-        return capture.text();
-    }
-    zoheap_node nodes[8];
-    zoheap heap{};
-};
-
-TEST(ZoheapDumpTest, FreshHeapPrintsOneLastNode) {
-    fixed_heap f;
-    EXPECT_EQ(f.dump(), golden("dump_fresh.txt"));
-}
-
-TEST(ZoheapDumpTest, DumpListsNodesInIndexOrderWithStatusSerialAndComment) {
-    fixed_heap f;
-    void* a = f.heap.allocate(102);
-    f.heap.set_comment(a, "original");
-    void* b = f.heap.allocate(0);
-    void* c = f.heap.allocate(7);
-    f.heap.set_comment(c, "this is a use comment");
-    f.heap.release(a); // the free block keeps "original"
-    (void)b;
-    EXPECT_EQ(f.dump(), golden("dump_mixed.txt"));
-}
+using testing::fixed_heap;
 
 // One corruption per verdict, injected into a ring of three blocks (nodes 1, 2, then the free
 // remainder 0).
@@ -106,15 +58,6 @@ TEST(ZoheapDumpTest, AnIndexOutsideTheTableIsUnused) {
 TEST(ZoheapDumpTest, ARingOfOneIsTheLastNode) {
     fixed_heap f;
     EXPECT_STREQ(f.heap.check_node(0, f.heap.region_start, f.heap.region_end), "OK (last node)");
-}
-
-TEST(ZoheapDumpTest, CorruptedDumpStillPrintsEveryRingNode) {
-    fixed_heap f;
-    f.heap.allocate(10);
-    f.heap.allocate(10);
-    f.heap.nodes[2].prev = 0;
-    f.heap.nodes[0].size += 2;
-    EXPECT_EQ(f.dump(), golden("dump_corrupted.txt"));
 }
 
 // A comment longer than the console's staging area still prints whole, in its line's place.

@@ -12,17 +12,28 @@ namespace {
 
 constexpr std::uint16_t global_node_count = 500;
 constexpr const char* malloc_comment = "old-style malloc()";
-constexpr std::size_t largest_block_request = 0xFFFF; // requests are 16-bit byte counts
-constexpr std::int16_t line_request_too_large = 100;  // shown like the heap's own out-of-memory
+constexpr std::size_t largest_block_request = 0xFFFF;  // requests are 16-bit byte counts
+constexpr std::int16_t line_request_too_large = 100;   // shown like the heap's own out-of-memory
+constexpr std::size_t largest_shown_size = 0x7FFFFFFF; // what memory_error's 32-bit size holds
 
 zoheap_node global_nodes[global_node_count];
 std::uint16_t region_paragraphs = 0;
 std::uint16_t free_running = 0; // re-entry flag of free
 
+// The size a refused request shows, as the heap shows every size it cannot serve: the block it
+// would take, (n + 3) with bit 0 cleared. One whose block the 32-bit signed size cannot hold
+// (from n = 7FFFFFFDh on, up to SIZE_MAX) shows that size's largest value, 7FFFFFFFh; testing
+// before adding keeps n + 3 from wrapping.
+std::int32_t shown_block_size(std::size_t n) {
+    if (n > largest_shown_size - 3) {
+        return static_cast<std::int32_t>(largest_shown_size);
+    }
+    return static_cast<std::int32_t>((n + 3) & ~std::size_t{1});
+}
+
 std::uint32_t checked_request(std::size_t n) {
     if (n > largest_block_request) {
-        throw memory_error(static_cast<std::int32_t>(n > 0x7FFFFFFF ? 0x7FFFFFFF : n),
-                           "zoheap\\zoheap", line_request_too_large);
+        throw memory_error(shown_block_size(n), "zoheap\\zoheap", line_request_too_large);
     }
     return static_cast<std::uint32_t>(n);
 }

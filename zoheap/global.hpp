@@ -3,8 +3,9 @@
 // `malloc` (with the comment "old-style malloc()"), `free`, the plain object allocation and release
 // that stand for the global operators, and the allocation that attaches a use comment. Requests are
 // 16-bit byte counts on the PC: a request above 65535 bytes raises memory_error instead of being
-// cut to 16 bits. Allocation never answers null: it raises memory_error, or memory_failure
-// EmptyList when the node table is full. Only `free` swallows errors.
+// cut to 16 bits, with the size of the block it would take, as the heap's own does. Allocation
+// never answers null: it raises memory_error, or memory_failure EmptyList when the node table is
+// full. Only `free` swallows errors.
 #pragma once
 
 #include "zoheap/zoheap.hpp"

@@ -1,0 +1,90 @@
+#include "test/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace zo {
+namespace {
+
+parsed_options parse(std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "heaptest");
+    return parse_options(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(OptionsTest, ReadsTheFlagsOrTheFirstComplaint) {
+    const struct {
+        std::vector<const char*> arguments;
+        bool help;
+        bool version;
+        const char* complaint;
+    } cases[] = {
+        {{}, false, false, ""},
+        {{"--help"}, true, false, ""},
+        {{"--version"}, false, true, ""},
+        {{"--version", "--help"}, true, true, ""},
+        {{"--help", "--help"}, true, false, ""},
+        {{"--"}, false, false, "unknown option '--'"},
+        {{"--hel"}, false, false, "unknown option '--hel'"},
+        {{"--HELP"}, false, false, "unknown option '--HELP'"},
+        {{"--help=yes"}, false, false, "option '--help' takes no value"},
+        {{"--help="}, false, false, "option '--help' takes no value"},
+        {{"--nope=1"}, false, false, "unknown option '--nope'"},
+        {{"-"}, false, false, "unexpected argument '-'"},
+        {{""}, false, false, "unexpected argument ''"},
+        {{"--x", "--y"}, false, false, "unknown option '--x'"},
+    };
+    for (const auto& c : cases) {
+        const parsed_options parsed = parse(c.arguments);
+        const std::string line = c.arguments.empty() ? "(none)" : c.arguments[0];
+        EXPECT_EQ(parsed.complaint, c.complaint) << line;
+        if (parsed.complaint.empty()) {
+            EXPECT_EQ(parsed.chosen.help, c.help) << line;
+            EXPECT_EQ(parsed.chosen.version, c.version) << line;
+        }
+    }
+}
+
+TEST(OptionsTest, IterationsTakeACountInEitherForm) {
+    const struct {
+        std::vector<const char*> arguments;
+        std::optional<std::uint64_t> iterations;
+        const char* complaint;
+    } cases[] = {
+        {{"--iterations", "0"}, 0, ""},
+        {{"--iterations=1024"}, 1024, ""},
+        {{"--iterations", "18446744073709551615"}, UINT64_MAX, ""},
+        {{"--iterations", "5", "--iterations=7"}, 7, ""},
+        {{"--iterations", "--help"},
+         {},
+         "option '--iterations' needs a count of iterations, not '--help'"},
+        {{"--iterations"}, {}, "option '--iterations' needs a value"},
+        {{"--iterations="}, {}, "option '--iterations' needs a count of iterations, not ''"},
+        {{"--iterations", "18446744073709551616"},
+         {},
+         "option '--iterations' needs a count of iterations, not '18446744073709551616'"},
+        {{"--iterations", "+3"}, {}, "option '--iterations' needs a count of iterations, not '+3'"},
+        {{"--iterations", " 3"}, {}, "option '--iterations' needs a count of iterations, not ' 3'"},
+        {{"--iterations", "3x"}, {}, "option '--iterations' needs a count of iterations, not '3x'"},
+    };
+    for (const auto& c : cases) {
+        const parsed_options parsed = parse(c.arguments);
+        const std::string line = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(parsed.complaint, c.complaint) << line;
+        if (parsed.complaint.empty()) {
+            EXPECT_EQ(parsed.chosen.iterations, c.iterations) << line;
+        }
+    }
+}
+
+TEST(OptionsTest, AnEmptyCommandLineKeepsEveryDefault) {
+    const char* const argv[] = {nullptr};
+    const parsed_options parsed = parse_options(0, argv);
+    EXPECT_EQ(parsed.complaint, "");
+    EXPECT_FALSE(parsed.chosen.help);
+    EXPECT_FALSE(parsed.chosen.version);
+    EXPECT_FALSE(parsed.chosen.iterations.has_value());
+}
+
+} // namespace
+} // namespace zo

@@ -1,5 +1,7 @@
 #include "zoheap/dump_line.hpp"
 
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace zo {
@@ -16,59 +18,93 @@ namespace {
     return out;
 }
 
-// The decimal digits of `value`, written backwards so that they end at `end`; answers their
-// start.
-[[gnu::always_inline]] inline char* digits_before(char* end, unsigned long value) {
-    do {
-        *--end = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    return end;
+// "00" to "99", for two digits at a time.
+constexpr auto digit_pairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// How many decimal digits `value` has, 1 for 0: estimated from its bit width (log10 2 is about
+// 1233/4096), then corrected by one comparison.
+[[gnu::always_inline]] inline std::size_t decimal_digits(unsigned long value) {
+    static constexpr unsigned long powers[] = {1UL,
+                                               10UL,
+                                               100UL,
+                                               1000UL,
+                                               10000UL,
+                                               100000UL,
+                                               1000000UL,
+                                               10000000UL,
+                                               100000000UL,
+                                               1000000000UL,
+                                               10000000000UL,
+                                               100000000000UL,
+                                               1000000000000UL,
+                                               10000000000000UL,
+                                               100000000000000UL,
+                                               1000000000000000UL,
+                                               10000000000000000UL,
+                                               100000000000000000UL,
+                                               1000000000000000000UL,
+                                               10000000000000000000UL};
+    const auto estimate = static_cast<std::size_t>(std::bit_width(value)) * 1233 >> 12;
+    return estimate + (value >= powers[estimate]) + (value == 0);
 }
 
-[[gnu::always_inline]] inline char* copy(char* out, const char* from, std::size_t n) {
-    std::memcpy(out, from, n);
-    return out + n;
+// The `n` decimal digits of `value` at `out`, two at a time from the lowest; answers their end.
+[[gnu::always_inline]] inline char* put_digits(char* out, unsigned long value, std::size_t n) {
+    char* const end = out + n;
+    char* p = end;
+    while (value >= 100) {
+        const unsigned long pair = value % 100;
+        value /= 100;
+        p -= 2;
+        std::memcpy(p, &digit_pairs[2 * pair], 2);
+    }
+    if (value >= 10) {
+        std::memcpy(p - 2, &digit_pairs[2 * value], 2);
+    } else {
+        p[-1] = static_cast<char>('0' + value);
+    }
+    return end;
 }
 
 } // namespace
 
 char* right_decimal(char* out, long value, int width) noexcept {
-    char digits[widest_decimal];
-    char* const end = digits + sizeof digits;
     const unsigned long magnitude =
         value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-    char* first = digits_before(end, magnitude);
+    const std::size_t digits = decimal_digits(magnitude);
+    out = pad(out, ' ', digits + (value < 0), width);
     if (value < 0) {
-        *--first = '-';
+        *out++ = '-';
     }
-    const auto n = static_cast<std::size_t>(end - first);
-    return copy(pad(out, ' ', n, width), first, n);
+    return put_digits(out, magnitude, digits);
 }
 
 char* right_unsigned(char* out, unsigned long value, int width) noexcept {
-    char digits[widest_decimal];
-    char* const end = digits + sizeof digits;
-    const char* first = digits_before(end, value);
-    const auto n = static_cast<std::size_t>(end - first);
-    return copy(pad(out, ' ', n, width), first, n);
+    const std::size_t digits = decimal_digits(value);
+    return put_digits(pad(out, ' ', digits, width), value, digits);
 }
 
 char* zero_hex(char* out, unsigned long value, int width) noexcept {
     static constexpr char hex_digits[] = "0123456789abcdef";
-    char digits[widest_hex];
-    char* const end = digits + sizeof digits;
-    char* first = end;
-    do {
-        *--first = hex_digits[value % 16];
-        value /= 16;
-    } while (value != 0);
-    const auto n = static_cast<std::size_t>(end - first);
-    return copy(pad(out, '0', n, width), first, n);
+    const auto digits = static_cast<std::size_t>(value == 0 ? 1 : (std::bit_width(value) + 3) / 4);
+    out = pad(out, '0', digits, width);
+    char* const end = out + digits;
+    for (char* p = end; p != out; value >>= 4) {
+        *--p = hex_digits[value & 15];
+    }
+    return end;
 }
 
 char* left_text(char* out, const char* text, std::size_t length, int width) noexcept {
-    return pad(copy(out, text, length), ' ', length, width);
+    std::memcpy(out, text, length);
+    return pad(out + length, ' ', length, width);
 }
 
 } // namespace fields

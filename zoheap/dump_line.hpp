@@ -15,7 +15,7 @@ namespace zo {
 
 namespace fields {
 
-inline constexpr std::size_t widest_decimal = 20; // the sign and the 19 digits of a 64-bit value
+inline constexpr std::size_t widest_decimal = 20; // a sign and 19 digits, or 20 unsigned digits
 inline constexpr std::size_t widest_hex = 16;
 
 // "%*ld": the value in decimal, a '-' before a negative one, blanks before both up to `width`.

@@ -2,6 +2,7 @@
 
 #include "zoheap/global.hpp"
 
+#include <array>
 #include <cstring>
 
 namespace zo {
@@ -93,6 +94,15 @@ char* text_scanner::make_text(const char* first, const char* end) {
     return text;
 }
 
+// make_text for a span known to hold no backslash: its characters are the text's.
+char* text_scanner::copy_text(const char* first, const char* end) {
+    const auto count = static_cast<std::uint32_t>(end - first);
+    char* text = alloc_text(count + 1);
+    std::memcpy(text, first, count);
+    text[count] = '\0';
+    return text;
+}
+
 void text_scanner::unescape(char* destination, const char* source, std::uint32_t n) {
     for (; n > 0; --n) {
         char c = *source++;
@@ -101,27 +111,6 @@ void text_scanner::unescape(char* destination, const char* source, std::uint32_t
         }
         *destination++ = c;
     }
-}
-
-// 1. Step over the opening delimiter; the text starts after it.
-// 2. Find the closing delimiter on the same line.
-// 3. Step over it and the blanks after it.
-// 4. Make the text (the first closing delimiter ends it, escaped or not).
-char* text_scanner::read_delimited(bool skip) {
-    const char opening = *cursor++;
-    const char closing = closing_delimiter(opening);
-    const char* const start = cursor;
-    check_break();
-    const char* end = start;
-    for (char c = *end; c != closing; c = *++end) {
-        if (is_line_end_or_nul(c)) {
-            cursor = end;
-            raise(opening == closing ? NoClosingQuote : NoClosingDelimiter);
-        }
-    }
-    cursor = end + 1;
-    skip_blanks();
-    return skip ? nullptr : make_text(start, end);
 }
 
 char* text_scanner::read_identifier(bool skip) {
@@ -135,7 +124,7 @@ char* text_scanner::read_identifier(bool skip) {
         raise(IdentifierExpected);
     }
     cursor = end;
-    return skip ? nullptr : make_text(start, end);
+    return skip ? nullptr : copy_text(start, end);
 }
 
 char* text_scanner::read_rest_of_line(bool skip) {

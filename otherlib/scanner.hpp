@@ -5,6 +5,7 @@
 
 #include "console/break_flag.hpp"
 
+#include <array>
 #include <cstdint>
 
 namespace zo {
@@ -71,6 +72,7 @@ class text_scanner {
     char* skip_if_char(char c, bool skip);
 
   protected:
+    char* copy_text(const char* first, const char* end);
     static bool is_blank(char c) { return c == ' ' || c == '\t'; }
     static bool is_line_end(char c) { return c == '\r' || c == '\n'; }
     // One test for the common case: every character above CR is neither.
@@ -78,6 +80,21 @@ class text_scanner {
         return static_cast<unsigned char>(c) <= '\r' && (c == '\0' || is_line_end(c));
     }
 };
+
+// What the scan of a delimited text looks for, per character: a line end or the NUL, which end
+// the text too early, and the backslash, which tells the text holds an escape.
+namespace delimited_scan {
+inline constexpr unsigned char ends_early = 1;
+inline constexpr unsigned char escape = 2;
+inline constexpr auto classes = [] {
+    std::array<unsigned char, 256> table{};
+    table['\0'] = ends_early;
+    table['\r'] = ends_early;
+    table['\n'] = ends_early;
+    table['\\'] = escape;
+    return table;
+}();
+} // namespace delimited_scan
 
 // The primitives that run at almost every character, inline: the grammar calls them per token.
 // Their loops step a local copy of the cursor: a character read could otherwise be taken for a
@@ -112,6 +129,34 @@ inline void text_scanner::skip_blanks() {
 inline bool text_scanner::is_ident_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '$';
+}
+
+// 1. Step over the opening delimiter; the text starts after it.
+// 2. Find the closing delimiter on the same line.
+// 3. Step over it and the blanks after it.
+// 4. Make the text (the first closing delimiter ends it, escaped or not); one that the scan saw
+//    no backslash in is copied as it stands.
+inline char* text_scanner::read_delimited(bool skip) {
+    const char opening = *cursor++;
+    const char closing = closing_delimiter(opening);
+    const char* const start = cursor;
+    check_break();
+    const char* end = start;
+    unsigned char seen = 0;
+    for (char c = *end; c != closing; c = *++end) {
+        const unsigned char found = delimited_scan::classes[static_cast<unsigned char>(c)];
+        if ((found & delimited_scan::ends_early) != 0) {
+            cursor = end;
+            raise(opening == closing ? NoClosingQuote : NoClosingDelimiter);
+        }
+        seen |= found;
+    }
+    cursor = end + 1;
+    skip_blanks();
+    if (skip) {
+        return nullptr;
+    }
+    return (seen & delimited_scan::escape) != 0 ? make_text(start, end) : copy_text(start, end);
 }
 
 inline char* text_scanner::skip_if_char(char c, bool skip) {

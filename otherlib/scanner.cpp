@@ -58,6 +58,11 @@ void text_scanner::raise(std::int8_t code) {
     throw code;
 }
 
+void text_scanner::raise_unclosed(const char* at, bool quote) {
+    cursor = at;
+    raise(quote ? NoClosingQuote : NoClosingDelimiter);
+}
+
 char text_scanner::closing_delimiter(char c) {
     switch (c) {
     case '(':

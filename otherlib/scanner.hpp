@@ -73,6 +73,8 @@ class text_scanner {
 
   protected:
     char* copy_text(const char* first, const char* end);
+    // A delimited text runs into the line end or the NUL at `at`: the cursor goes there.
+    [[noreturn]] void raise_unclosed(const char* at, bool quote);
     static bool is_blank(char c) { return c == ' ' || c == '\t'; }
     static bool is_line_end(char c) { return c == '\r' || c == '\n'; }
     // One test for the common case: every character above CR is neither.
@@ -132,7 +134,8 @@ inline bool text_scanner::is_ident_char(char c) {
 }
 
 // 1. Step over the opening delimiter; the text starts after it.
-// 2. Find the closing delimiter on the same line.
+// 2. Find the closing delimiter on the same line; only a text that is kept needs to know whether
+//    the scan passed a backslash.
 // 3. Step over it and the blanks after it.
 // 4. Make the text (the first closing delimiter ends it, escaped or not); one that the scan saw
 //    no backslash in is copied as it stands.
@@ -143,13 +146,20 @@ inline char* text_scanner::read_delimited(bool skip) {
     check_break();
     const char* end = start;
     unsigned char seen = 0;
-    for (char c = *end; c != closing; c = *++end) {
-        const unsigned char found = delimited_scan::classes[static_cast<unsigned char>(c)];
-        if ((found & delimited_scan::ends_early) != 0) {
-            cursor = end;
-            raise(opening == closing ? NoClosingQuote : NoClosingDelimiter);
+    if (skip) {
+        for (char c = *end; c != closing; c = *++end) {
+            if (is_line_end_or_nul(c)) {
+                raise_unclosed(end, opening == closing);
+            }
         }
-        seen |= found;
+    } else {
+        for (char c = *end; c != closing; c = *++end) {
+            const unsigned char found = delimited_scan::classes[static_cast<unsigned char>(c)];
+            if ((found & delimited_scan::ends_early) != 0) {
+                raise_unclosed(end, opening == closing);
+            }
+            seen |= found;
+        }
     }
     cursor = end + 1;
     skip_blanks();

@@ -37,6 +37,7 @@ struct zoheap_node {
     std::int16_t next;
     std::int16_t prev;
 };
+static_assert(sizeof(zoheap_node) == 16 + sizeof(const char*) && alignof(zoheap_node) >= 4);
 
 // The allocation serial shared by all heaps: 1, 2, ... 65535, 1, ..., never 0.
 extern std::uint16_t alloc_serial;
@@ -212,9 +213,9 @@ inline void zoheap::set_comment(void* p, const char* text) {
     return m;
 }
 
-// A choice made without a branch, for tests that are coin flips: the test becomes a mask of all
-// ones or all zeros that the optimizer cannot see through, so it cannot turn the choices back into
-// branches. pick(a, b) is a when the test held, else b.
+// A choice made without a branch, for tests that are coin flips: the test is hidden from the
+// optimizer at each choice, so it cannot gather the choices behind one branch on it, and each
+// becomes a conditional move. pick(a, b) is a when the test held, else b.
 class branchless_choice {
   public:
     [[gnu::always_inline]] explicit branchless_choice(bool test) noexcept : held_(test) {}

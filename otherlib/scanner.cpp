@@ -9,9 +9,6 @@ namespace zo {
 
 namespace {
 
-constexpr char left_guillemet = '\xAE'; // the guillemets of code page 437
-constexpr char right_guillemet = '\xAF';
-
 char escaped(char letter) {
     switch (letter) {
     case 'a':
@@ -61,23 +58,6 @@ void text_scanner::raise(std::int8_t code) {
 void text_scanner::raise_unclosed(const char* at, bool quote) {
     cursor = at;
     raise(quote ? NoClosingQuote : NoClosingDelimiter);
-}
-
-char text_scanner::closing_delimiter(char c) {
-    switch (c) {
-    case '(':
-        return ')';
-    case '<':
-        return '>';
-    case '[':
-        return ']';
-    case '{':
-        return '}';
-    case left_guillemet:
-        return right_guillemet;
-    default:
-        return c;
-    }
 }
 
 // 1. Refuse a span that ends in a backslash.

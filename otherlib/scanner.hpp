@@ -128,6 +128,25 @@ inline void text_scanner::skip_blanks() {
     cursor = p;
 }
 
+inline char text_scanner::closing_delimiter(char c) {
+    constexpr char left_guillemet = '\xAE'; // the guillemets of code page 437
+    constexpr char right_guillemet = '\xAF';
+    switch (c) {
+    case '(':
+        return ')';
+    case '<':
+        return '>';
+    case '[':
+        return ']';
+    case '{':
+        return '}';
+    case left_guillemet:
+        return right_guillemet;
+    default:
+        return c;
+    }
+}
+
 inline bool text_scanner::is_ident_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '$';

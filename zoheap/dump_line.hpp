@@ -17,6 +17,7 @@ namespace fields {
 
 inline constexpr std::size_t widest_decimal = 20; // a sign and 19 digits, or 20 unsigned digits
 inline constexpr std::size_t widest_hex = 16;
+static_assert(sizeof(unsigned long) == 8, "the widths above are those of a 64-bit long");
 
 // "%*ld": the value in decimal, a '-' before a negative one, blanks before both up to `width`.
 char* right_decimal(char* out, long value, int width) noexcept;

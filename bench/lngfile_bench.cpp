@@ -1,11 +1,12 @@
 // Parsing a language file near the reader's 65535-byte limit, beside reading its bytes once.
+// Prints the throughput of each (median of the repetitions).
+#include "bench/bench_support.hpp"
 #include "except/message_store.hpp"
 #include "file/pool.hpp"
 #include "otherlib/parser.hpp"
 
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -69,4 +70,16 @@ BENCHMARK(BM_read_bytes_once);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return zo::bench::run_benchmarks(argc, argv, [](const zo::bench::median_reporter& r) {
+        const double parse = r.median("BM_parse_language_file");
+        const double read = r.median("BM_read_bytes_once");
+        const auto bytes = static_cast<double>(file_text().size());
+        if (parse > 0 && read > 0) {
+            constexpr double mebibyte = 1024.0 * 1024.0;
+            std::printf("parse: %.0f MiB/s, reading the bytes: %.0f MiB/s (%zu bytes)\n",
+                        bytes / parse * 1e9 / mebibyte, bytes / read * 1e9 / mebibyte,
+                        file_text().size());
+        }
+    });
+}

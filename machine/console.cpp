@@ -11,14 +11,24 @@ namespace zo::machine {
 
 namespace {
 
+// stdout_stream: the console's standard output.
+// - `allocate`: the library's allocator, null until registered; `block`: the 512-byte stream
+//   buffer taken through it at the first output, null before.
+// - `staged`/`capacity`: the staging area, the static one or, once a reservation needed more, a
+//   larger one from the host that replaced it; `used`: the bytes waiting in it.
+// - `capture`: the string a console_capture collects into, null for file descriptor 1.
+// Invariant: used <= capacity; while `block` is null nothing waits outside a reservation.
 struct stdout_stream {
     buffer_allocator allocate = nullptr;
-    char* buffer = nullptr;
+    char* block = nullptr;
+    char* staged = nullptr;
+    std::size_t capacity = 0;
     std::size_t used = 0;
     bool exit_flush_registered = false;
     std::string* capture = nullptr;
 };
-stdout_stream out;
+char first_staging[console_staging_size];
+stdout_stream out{nullptr, nullptr, first_staging, console_staging_size, 0, false, nullptr};
 
 // A failed write ends the program (see end_on_write_error): output is never silently lost.
 void write_to_standard_output(const char* data, std::size_t length) noexcept {
@@ -41,14 +51,25 @@ void flush_at_exit() {
 
 // The run time takes its stream buffer at the first output, from the program's heap.
 void take_buffer() {
-    if (out.buffer != nullptr || out.allocate == nullptr) {
+    if (out.block != nullptr || out.allocate == nullptr) {
         return;
     }
-    out.buffer = static_cast<char*>(out.allocate(stdout_buffer_size));
+    out.block = static_cast<char*>(out.allocate(stdout_buffer_size));
     if (!out.exit_flush_registered) {
         std::atexit(flush_at_exit);
         out.exit_flush_registered = true;
     }
+}
+
+// A staging area of at least n bytes, nothing waiting in it. The area it replaces is given back
+// unless it is the static one.
+void grow_staging(std::size_t n) {
+    char* larger = new char[n];
+    if (out.staged != first_staging) {
+        delete[] out.staged;
+    }
+    out.staged = larger;
+    out.capacity = n;
 }
 
 } // namespace
@@ -59,20 +80,36 @@ void set_console_allocator(buffer_allocator allocate) noexcept {
 
 void console_write(const char* data, std::size_t length) {
     take_buffer();
-    if (out.buffer == nullptr) {
+    if (out.block == nullptr) {
         deliver(data, length);
         return;
     }
-    while (length > 0) {
-        if (out.used == stdout_buffer_size) {
-            console_flush();
+    if (length > out.capacity - out.used) {
+        console_flush();
+        if (length > out.capacity) {
+            deliver(data, length);
+            return;
         }
-        const std::size_t room = stdout_buffer_size - out.used;
-        const std::size_t n = length < room ? length : room;
-        std::memcpy(out.buffer + out.used, data, n);
-        out.used += n;
-        data += n;
-        length -= n;
+    }
+    std::memcpy(out.staged + out.used, data, length);
+    out.used += length;
+}
+
+char* console_reserve(std::size_t n) {
+    take_buffer();
+    if (n > out.capacity - out.used) {
+        console_flush();
+        if (n > out.capacity) {
+            grow_staging(n);
+        }
+    }
+    return out.staged + out.used;
+}
+
+void console_commit(const char* end) noexcept {
+    out.used = static_cast<std::size_t>(end - out.staged);
+    if (out.block == nullptr) {
+        console_flush();
     }
 }
 
@@ -113,7 +150,7 @@ void console_putchar(char c) {
 
 void console_flush() noexcept {
     if (out.used > 0) {
-        deliver(out.buffer, out.used);
+        deliver(out.staged, out.used);
         out.used = 0;
     }
 }

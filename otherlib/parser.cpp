@@ -40,6 +40,24 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// A number of at most four digits followed by anything but a digit or the decimal point cannot
+// be out of range and holds no point: the converter's reading of it is its value and its length,
+// read here directly. Answers false, reading nothing, for every other number.
+bool short_number(const char* p, std::int16_t& value) {
+    std::int16_t v = 0;
+    std::int16_t n = 0;
+    for (; n < 4 && is_digit(p[n]); ++n) {
+        v = static_cast<std::int16_t>(v * 10 + (p[n] - '0'));
+    }
+    if (n == 0 || is_digit(p[n]) || p[n] == separators[0] || p[0] == separators[2] ||
+        p[0] == separators[3]) {
+        return false;
+    }
+    value = v;
+    parse_position = n;
+    return true;
+}
+
 bool is_text_opener(char c) {
     return c == '"' || c == '\'' || c == '<' || c == '{' || c == '(' || c == left_guillemet;
 }
@@ -474,11 +492,13 @@ char* lng_parser::read_text_value(bool keep) {
 // unsigned 16-bit counts: the cursor never moves backwards.
 std::int16_t lng_parser::read_number() {
     std::int16_t value = 0;
-    try {
-        value = parse_fixed(cursor, whole_number);
-    } catch (const parse_error& e) {
-        cursor += static_cast<std::uint16_t>(e.column);
-        raise(static_cast<std::int8_t>(e.code));
+    if (!short_number(cursor, value)) {
+        try {
+            value = parse_fixed(cursor, whole_number);
+        } catch (const parse_error& e) {
+            cursor += static_cast<std::uint16_t>(e.column);
+            raise(static_cast<std::int8_t>(e.code));
+        }
     }
     cursor += parse_position;
     return value;

@@ -1,16 +1,13 @@
 #include "otherlib/scanner.hpp"
 
-#include "console/break_flag.hpp"
 #include "zoheap/global.hpp"
 
+#include <array>
 #include <cstring>
 
 namespace zo {
 
 namespace {
-
-constexpr char left_guillemet = '\xAE'; // the guillemets of code page 437
-constexpr char right_guillemet = '\xAF';
 
 char escaped(char letter) {
     switch (letter) {
@@ -34,10 +31,15 @@ char escaped(char letter) {
 }
 
 // Characters of the result of a span that does not end in a backslash: a backslash and the
-// character after it count as one.
+// character after it count as one. Most spans hold none, found by one search.
 std::uint32_t unescaped_count(const char* first, const char* end) {
-    std::uint32_t count = 0;
-    for (const char* p = first; p < end; p += *p == '\\' ? 2 : 1) {
+    const auto length = static_cast<std::size_t>(end - first);
+    const char* p = static_cast<const char*>(std::memchr(first, '\\', length));
+    if (p == nullptr) {
+        return static_cast<std::uint32_t>(length);
+    }
+    auto count = static_cast<std::uint32_t>(p - first);
+    for (; p < end; p += *p == '\\' ? 2 : 1) {
         ++count;
     }
     return count;
@@ -53,50 +55,9 @@ void text_scanner::raise(std::int8_t code) {
     throw code;
 }
 
-void text_scanner::check_break() {
-    if (take_break_flag() != 0) {
-        raise(UserEscape);
-    }
-}
-
-void text_scanner::skip_line_ends() {
-    check_break();
-    while (is_line_end(*cursor)) {
-        ++cursor;
-    }
-}
-
-void text_scanner::skip_blanks() {
-    check_break();
-    while (is_blank(*cursor)) {
-        ++cursor;
-    }
-}
-
-bool text_scanner::at_line_end() const {
-    return *cursor == '\0' || is_line_end(*cursor);
-}
-
-bool text_scanner::is_ident_char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '$';
-}
-
-char text_scanner::closing_delimiter(char c) {
-    switch (c) {
-    case '(':
-        return ')';
-    case '<':
-        return '>';
-    case '[':
-        return ']';
-    case '{':
-        return '}';
-    case left_guillemet:
-        return right_guillemet;
-    default:
-        return c;
-    }
+void text_scanner::raise_unclosed(const char* at, bool quote) {
+    cursor = at;
+    raise(quote ? NoClosingQuote : NoClosingDelimiter);
 }
 
 // 1. Refuse a span that ends in a backslash.
@@ -118,6 +79,15 @@ char* text_scanner::make_text(const char* first, const char* end) {
     return text;
 }
 
+// make_text for a span known to hold no backslash: its characters are the text's.
+char* text_scanner::copy_text(const char* first, const char* end) {
+    const auto count = static_cast<std::uint32_t>(end - first);
+    char* text = alloc_text(count + 1);
+    std::memcpy(text, first, count);
+    text[count] = '\0';
+    return text;
+}
+
 void text_scanner::unescape(char* destination, const char* source, std::uint32_t n) {
     for (; n > 0; --n) {
         char c = *source++;
@@ -128,60 +98,35 @@ void text_scanner::unescape(char* destination, const char* source, std::uint32_t
     }
 }
 
-// 1. Step over the opening delimiter; the text starts after it.
-// 2. Find the closing delimiter on the same line.
-// 3. Step over it and the blanks after it.
-// 4. Make the text (the first closing delimiter ends it, escaped or not).
-char* text_scanner::read_delimited(bool skip) {
-    const char opening = *cursor++;
-    const char closing = closing_delimiter(opening);
-    const char* start = cursor;
-    check_break();
-    while (*cursor != closing) {
-        if (at_line_end()) {
-            raise(opening == closing ? NoClosingQuote : NoClosingDelimiter);
-        }
-        ++cursor;
-    }
-    const char* end = cursor++;
-    skip_blanks();
-    return skip ? nullptr : make_text(start, end);
-}
-
 char* text_scanner::read_identifier(bool skip) {
-    const char* start = cursor;
+    const char* const start = cursor;
     check_break();
-    while (is_ident_char(*cursor)) {
-        ++cursor;
+    const char* end = start;
+    while (is_ident_char(*end)) {
+        ++end;
     }
-    if (cursor == start) {
+    if (end == start) {
         raise(IdentifierExpected);
     }
-    return skip ? nullptr : make_text(start, cursor);
+    cursor = end;
+    return skip ? nullptr : copy_text(start, end);
 }
 
 char* text_scanner::read_rest_of_line(bool skip) {
     skip_blanks();
-    const char* start = cursor;
-    while (!at_line_end()) {
-        ++cursor;
+    const char* const start = cursor;
+    const char* end = start;
+    while (!is_line_end_or_nul(*end)) {
+        ++end;
     }
+    cursor = end;
     if (skip) {
         return nullptr;
     }
-    const char* end = cursor;
     while (end > start && is_blank(end[-1])) {
         --end;
     }
     return make_text(start, end);
-}
-
-char* text_scanner::skip_if_char(char c, bool skip) {
-    if (*cursor != c) {
-        return nullptr;
-    }
-    ++cursor;
-    return read_rest_of_line(skip);
 }
 
 } // namespace zo

@@ -3,6 +3,9 @@
 // error object); the language-file parser turns every code into an lng_parser_error at one place.
 #pragma once
 
+#include "console/break_flag.hpp"
+
+#include <array>
 #include <cstdint>
 
 namespace zo {
@@ -43,7 +46,7 @@ class text_scanner {
     void skip_line_ends();
     void skip_blanks();
     // The cursor is on a CR, an LF or the NUL.
-    bool at_line_end() const;
+    bool at_line_end() const { return is_line_end_or_nul(*cursor); }
     static bool is_ident_char(char c);
     static char closing_delimiter(char c);
 
@@ -69,8 +72,128 @@ class text_scanner {
     char* skip_if_char(char c, bool skip);
 
   protected:
+    char* copy_text(const char* first, const char* end);
+    // A delimited text runs into the line end or the NUL at `at`: the cursor goes there.
+    [[noreturn]] void raise_unclosed(const char* at, bool quote);
     static bool is_blank(char c) { return c == ' ' || c == '\t'; }
     static bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+    // One test for the common case: every character above CR is neither.
+    static bool is_line_end_or_nul(char c) {
+        return static_cast<unsigned char>(c) <= '\r' && (c == '\0' || is_line_end(c));
+    }
 };
+
+// What the scan of a delimited text looks for, per character: a line end or the NUL, which end
+// the text too early, and the backslash, which tells the text holds an escape.
+namespace delimited_scan {
+inline constexpr unsigned char ends_early = 1;
+inline constexpr unsigned char escape = 2;
+inline constexpr auto classes = [] {
+    std::array<unsigned char, 256> table{};
+    table['\0'] = ends_early;
+    table['\r'] = ends_early;
+    table['\n'] = ends_early;
+    table['\\'] = escape;
+    return table;
+}();
+} // namespace delimited_scan
+
+// The primitives that run at almost every character, inline: the grammar calls them per token.
+// Their loops step a local copy of the cursor: a character read could otherwise be taken for a
+// read of the cursor itself, which would then be stored and read back at every step.
+
+// Every token polls the flag: a plain load first, and the exchange that takes the flag only when
+// it is set, so no press is lost and the common case costs no locked operation.
+inline void text_scanner::check_break() {
+    if (break_flag.load(std::memory_order_relaxed) != 0 && take_break_flag() != 0) {
+        raise(UserEscape);
+    }
+}
+
+inline void text_scanner::skip_line_ends() {
+    check_break();
+    const char* p = cursor;
+    while (is_line_end(*p)) {
+        ++p;
+    }
+    cursor = p;
+}
+
+inline void text_scanner::skip_blanks() {
+    check_break();
+    const char* p = cursor;
+    while (is_blank(*p)) {
+        ++p;
+    }
+    cursor = p;
+}
+
+inline char text_scanner::closing_delimiter(char c) {
+    constexpr char left_guillemet = '\xAE'; // the guillemets of code page 437
+    constexpr char right_guillemet = '\xAF';
+    switch (c) {
+    case '(':
+        return ')';
+    case '<':
+        return '>';
+    case '[':
+        return ']';
+    case '{':
+        return '}';
+    case left_guillemet:
+        return right_guillemet;
+    default:
+        return c;
+    }
+}
+
+inline bool text_scanner::is_ident_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$';
+}
+
+// 1. Step over the opening delimiter; the text starts after it.
+// 2. Find the closing delimiter on the same line; only a text that is kept needs to know whether
+//    the scan passed a backslash.
+// 3. Step over it and the blanks after it.
+// 4. Make the text (the first closing delimiter ends it, escaped or not); one that the scan saw
+//    no backslash in is copied as it stands.
+inline char* text_scanner::read_delimited(bool skip) {
+    const char opening = *cursor++;
+    const char closing = closing_delimiter(opening);
+    const char* const start = cursor;
+    check_break();
+    const char* end = start;
+    unsigned char seen = 0;
+    if (skip) {
+        for (char c = *end; c != closing; c = *++end) {
+            if (is_line_end_or_nul(c)) {
+                raise_unclosed(end, opening == closing);
+            }
+        }
+    } else {
+        for (char c = *end; c != closing; c = *++end) {
+            const unsigned char found = delimited_scan::classes[static_cast<unsigned char>(c)];
+            if ((found & delimited_scan::ends_early) != 0) {
+                raise_unclosed(end, opening == closing);
+            }
+            seen |= found;
+        }
+    }
+    cursor = end + 1;
+    skip_blanks();
+    if (skip) {
+        return nullptr;
+    }
+    return (seen & delimited_scan::escape) != 0 ? make_text(start, end) : copy_text(start, end);
+}
+
+inline char* text_scanner::skip_if_char(char c, bool skip) {
+    if (*cursor != c) {
+        return nullptr;
+    }
+    ++cursor;
+    return read_rest_of_line(skip);
+}
 
 } // namespace zo

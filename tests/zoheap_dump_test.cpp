@@ -60,5 +60,17 @@ TEST(ZoheapDumpTest, ARingOfOneIsTheLastNode) {
     EXPECT_STREQ(f.heap.check_node(0, f.heap.region_start, f.heap.region_end), "OK (last node)");
 }
 
+// A comment longer than the console's staging area still prints whole, in its line's place.
+TEST(ZoheapDumpTest, ACommentLongerThanTheConsolesStagingAreaPrintsWhole) {
+    fixed_heap f;
+    const std::string comment(machine::console_staging_size + 100, 'c');
+    void* a = f.heap.allocate(10);
+    f.heap.set_comment(a, comment.c_str());
+    EXPECT_EQ(f.dump(), "free list at 2, rover at 0\n"
+                        "  0: 2000c -  42148     0     1   1  OK (last node)    \n"
+                        "  1: 20000 +     12     1     0   0  OK (first node)   " +
+                            comment + "\n");
+}
+
 } // namespace
 } // namespace zo

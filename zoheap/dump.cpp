@@ -2,6 +2,7 @@
 #include "zoheap/zoheap.hpp"
 
 #include "machine/console.hpp"
+#include "zoheap/dump_line.hpp"
 
 namespace zo {
 
@@ -97,6 +98,7 @@ const char* zoheap::check_heap() const noexcept {
     return counted == spare ? nullptr : "spare list broken";
 }
 
+// Each node line is written in place into the console's output, field by field.
 void zoheap::dump() const {
     machine::console_printf("free list at %d, rover at %d\n", spare_head, rover);
     for (std::int32_t k = 0; k < node_capacity; ++k) {
@@ -104,11 +106,8 @@ void zoheap::dump() const {
         if (n.prev == -1) {
             continue;
         }
-        const char* verdict = check_node(k, region_start, region_end);
-        machine::console_printf("%3d: %05lx %c %6ld %5u   %3d %3d  %-17s %s\n", static_cast<int>(k),
-                                static_cast<unsigned long>(n.start), n.serial != 0 ? '+' : '-',
-                                static_cast<long>(n.size), static_cast<unsigned>(n.serial), n.next,
-                                n.prev, verdict, n.comment != nullptr ? n.comment : "");
+        const node_line line(k, n, check_node(k, region_start, region_end));
+        machine::console_commit(write_node_line(machine::console_reserve(line.room()), line));
     }
     machine::console_flush();
 }

@@ -9,9 +9,15 @@
 // Addresses are 20-bit linear addresses of the simulated memory in 32-bit unsigned integers.
 #pragma once
 
+#include "machine/memory.hpp"
+
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace zo {
+
+class branchless_choice;
 
 // zoheap_node: one entry of the node table, fields in the table's order.
 // - `start`: linear address of the block's first byte (its header); `size`: the block's byte
@@ -31,6 +37,7 @@ struct zoheap_node {
     std::int16_t next;
     std::int16_t prev;
 };
+static_assert(sizeof(zoheap_node) == 16 + sizeof(const char*) && alignof(zoheap_node) >= 4);
 
 // The allocation serial shared by all heaps: 1, 2, ... 65535, 1, ..., never 0.
 extern std::uint16_t alloc_serial;
@@ -80,12 +87,218 @@ class zoheap {
     const char* check_heap() const noexcept;
 
   private:
-    std::int16_t validate(const void* p, std::int16_t bad_index_line,
-                          std::int16_t free_block_line) const;
+    static constexpr std::uint32_t header_size = 2; // the block header: the node index
+    static constexpr std::uint32_t largest_request = 0xFFFFFFFCu; // above it the size wraps
+    static constexpr std::int16_t bad_pointer = -1; // live_node's answers for a rejected pointer
+    static constexpr std::int16_t free_block = -2;
+
+    std::int16_t live_node(const void* p) const noexcept;
+    // The raise sites, out of line and cold (zoheap.cpp): the checks around them stay small.
+    [[noreturn, gnu::cold, gnu::noinline]] static void raise_no_fit(std::uint32_t bytes);
+    [[noreturn, gnu::cold, gnu::noinline]] static void raise_empty_list();
+    [[noreturn, gnu::cold, gnu::noinline]] static void reject_release(std::int16_t verdict);
+    [[noreturn, gnu::cold, gnu::noinline]] static void reject_comment(std::int16_t verdict);
+    bool fits(std::int16_t k, std::uint32_t bytes) const noexcept;
     std::int16_t find_fit(std::uint32_t bytes);
     std::int16_t split(std::int16_t k, std::uint32_t bytes);
-    void retire_node(std::int16_t q);
-    void* hand_out(std::int16_t m);
+    struct release_state;
+    void merge_backwards(release_state& r);
+    void merge_forwards(release_state& r);
+    void retire_node(std::int16_t q, const branchless_choice& retire, release_state& r) noexcept;
 };
+
+// The hot paths, inline so that a caller's replacement runs without calls. Every raise is out of
+// line and cold (zoheap.cpp), and so is the search past the rover's block.
+
+// The allocation serial after the current one: 1 follows 65535, never 0.
+[[gnu::always_inline]] inline std::uint16_t next_alloc_serial() noexcept {
+    const auto s = static_cast<std::uint16_t>(alloc_serial + 1);
+    alloc_serial = static_cast<std::uint16_t>(s + (s == 0));
+    return alloc_serial;
+}
+
+// The node whose block p is the user pointer of; for a pointer that fails a check,
+// `bad_pointer` (-1) or `free_block` (-2). Checked in this order, bounds first:
+//  1. The header (p - 2) lies, even, inside the region; only then is it read. Its offset into the
+//     region is computed on native addresses without wrapping into range: a pointer outside
+//     simulated memory, below the region or past it gives an offset that fails the one test.
+//  2. The index it holds is below the capacity and names a node that starts at the header;
+//     otherwise it is a bad pointer.
+//  3. That node's block is in use (serial not 0); otherwise it is a free block. A spare node
+//     always has serial 0 (a retired node keeps its start and the serial 0 of the free block it
+//     was), so a pointer whose node was retired by a merge is a free block's, never used further.
+[[gnu::always_inline]] inline std::int16_t zoheap::live_node(const void* p) const noexcept {
+    const std::uintptr_t region =
+        reinterpret_cast<std::uintptr_t>(machine::far_pointer_of(region_start)) + header_size;
+    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) - region;
+    if ((offset % 2 != 0) | (offset > std::uintptr_t{region_end - region_start} - header_size))
+        [[unlikely]] {
+        return bad_pointer;
+    }
+    std::uint16_t k;
+    std::memcpy(&k, static_cast<const unsigned char*>(p) - header_size, sizeof k);
+    if (k >= node_capacity) [[unlikely]] {
+        return bad_pointer;
+    }
+    const zoheap_node& n = nodes[k];
+    const bool starts_here = n.start == region_start + static_cast<std::uint32_t>(offset);
+    if (!starts_here | (n.serial == 0)) [[unlikely]] {
+        return starts_here ? free_block : bad_pointer;
+    }
+    return static_cast<std::int16_t>(k);
+}
+
+inline std::int16_t zoheap::node_of(const void* p) const {
+    const std::int16_t k = live_node(p);
+    if (k < 0) [[unlikely]] {
+        reject_comment(k);
+    }
+    return k;
+}
+
+inline void zoheap::set_comment(void* p, const char* text) {
+    nodes[node_of(p)].comment = text;
+}
+
+// Whether k's block is free and holds b bytes, as one test hidden from the optimizer so that it
+// stays one branch: a walk past blocks in use and free blocks too small then mispredicts where it
+// stops, not at every change between the two.
+[[gnu::always_inline]] inline bool zoheap::fits(std::int16_t k, std::uint32_t b) const noexcept {
+    bool free_and_large = (nodes[k].serial == 0) & (nodes[k].size >= b);
+    __asm__("" : "+r"(free_and_large));
+    return free_and_large;
+}
+
+// Next fit: the rover's own block fits most of the time; the walk past it is out of line.
+// Splitting from the low end, the new block starts where the free block started, so its header
+// goes to that address whether the block is split or handed out whole.
+[[gnu::always_inline]] inline void* zoheap::allocate(std::uint32_t n) {
+    if (n > largest_request) [[unlikely]] {
+        raise_no_fit(n);
+    }
+    const std::uint32_t b = (n + 3) & ~std::uint32_t{1};
+    std::int16_t k = rover;
+    if (!fits(k, b)) [[unlikely]] {
+        k = find_fit(b);
+    }
+    const std::uint32_t start = nodes[k].start;
+    std::int16_t m = k;
+    if (nodes[k].size > b + static_cast<std::uint32_t>(split_slack)) {
+        m = split(k, b);
+    } else {
+        nodes[k].serial = next_alloc_serial();
+        nodes[k].comment = nullptr;
+    }
+    const auto header = static_cast<std::uint16_t>(m);
+    std::byte* block = machine::far_pointer_of(start);
+    std::memcpy(block, &header, sizeof header);
+    return block + header_size;
+}
+
+// Carves b bytes from the low end of free block k for a spare node m, linked in before k; the
+// free remainder keeps node k and the rover. Computed from locals: k's fields are read once.
+[[gnu::always_inline]] inline std::int16_t zoheap::split(std::int16_t k, std::uint32_t b) {
+    const std::int16_t m = spare_head;
+    if (m == -1) [[unlikely]] {
+        raise_empty_list();
+    }
+    zoheap_node* const table = nodes;
+    const std::uint32_t start = table[k].start;
+    const std::uint32_t size = table[k].size;
+    const std::int16_t before = table[k].prev;
+    spare_head = table[m].next;
+    table[m] = zoheap_node{start, b, nullptr, next_alloc_serial(), k, before};
+    table[k].start = start + b;
+    table[k].size = size - b;
+    table[k].prev = m;
+    table[before].next = m;
+    ++block_count;
+    return m;
+}
+
+// A choice made without a branch, for tests that are coin flips: the test is hidden from the
+// optimizer at each choice, so it cannot gather the choices behind one branch on it, and each
+// becomes a conditional move. pick(a, b) is a when the test held, else b.
+class branchless_choice {
+  public:
+    [[gnu::always_inline]] explicit branchless_choice(bool test) noexcept : held_(test) {}
+    template <class T> [[gnu::always_inline]] T pick(T a, T b) const noexcept {
+        bool held = held_;
+        __asm__("" : "+r"(held));
+        return held ? a : b;
+    }
+    // 1 when the test held, else 0.
+    [[gnu::always_inline]] std::uint16_t count() const noexcept { return held_; }
+
+  private:
+    bool held_;
+};
+
+// What a release carries through its merges in registers: the released node, its block's start
+// and size so far and where it ends (a merge backwards does not move the end), and the spare-list
+// head and block count as the retirements leave them.
+struct zoheap::release_state {
+    std::int16_t k;
+    std::uint32_t start;
+    std::uint32_t size;
+    std::uint32_t end;
+    std::int16_t spare_head;
+    std::uint16_t block_count;
+};
+
+// Unlinks q from the ring and pushes it on the spare list when `retire` held. Without a branch:
+// otherwise every store writes the value already in place, for in the ring q's neighbours point
+// at q. The stores are the branching code's, in its order.
+[[gnu::always_inline]] inline void
+zoheap::retire_node(std::int16_t q, const branchless_choice& retire, release_state& r) noexcept {
+    zoheap_node* const table = nodes;
+    const std::int16_t before = table[q].prev;
+    const std::int16_t after = table[q].next;
+    table[before].next = retire.pick(after, q);
+    table[after].prev = retire.pick(before, q);
+    table[q].next = retire.pick(r.spare_head, after);
+    table[q].prev = retire.pick(std::int16_t{-1}, before);
+    r.spare_head = retire.pick(q, r.spare_head);
+    r.block_count = static_cast<std::uint16_t>(r.block_count - retire.count());
+}
+
+// The free block before k, when it ends where k starts (not across the wrap), joins k.
+[[gnu::always_inline]] inline void zoheap::merge_backwards(release_state& r) {
+    const zoheap_node& q = nodes[nodes[r.k].prev];
+    const branchless_choice merge((q.serial == 0) & (q.start + q.size == r.start));
+    r.start = merge.pick(q.start, r.start);
+    r.size += merge.pick(q.size, 0u);
+    retire_node(nodes[r.k].prev, merge, r);
+}
+
+// The free block after k, when it starts where k ends (not across the wrap), joins k.
+[[gnu::always_inline]] inline void zoheap::merge_forwards(release_state& r) {
+    const zoheap_node& q = nodes[nodes[r.k].next];
+    const branchless_choice merge((q.serial == 0) & (r.end == q.start));
+    r.size += merge.pick(q.size, 0u);
+    retire_node(nodes[r.k].next, merge, r);
+}
+
+// The released block keeps its node and its comment, absorbs its free neighbours, and the rover
+// moves to it.
+[[gnu::always_inline]] inline void zoheap::release(void* p) {
+    if (p == nullptr) {
+        return;
+    }
+    const std::int16_t k = live_node(p);
+    if (k < 0) [[unlikely]] {
+        reject_release(k);
+    }
+    rover = k;
+    zoheap_node& n = nodes[k];
+    n.serial = 0;
+    release_state r{k, n.start, n.size, n.start + n.size, spare_head, block_count};
+    merge_backwards(r);
+    merge_forwards(r);
+    n.start = r.start;
+    n.size = r.size;
+    spare_head = r.spare_head;
+    block_count = r.block_count;
+}
 
 } // namespace zo

@@ -196,7 +196,8 @@ inline void zoheap::set_comment(void* p, const char* text) {
 }
 
 // Carves b bytes from the low end of free block k for a spare node m, linked in before k; the
-// free remainder keeps node k and the rover. Computed from locals: k's fields are read once.
+// free remainder keeps node k and the rover, and the spare count's low-water mark follows.
+// Computed from locals: k's fields are read once.
 [[gnu::always_inline]] inline std::int16_t zoheap::split(std::int16_t k, std::uint32_t b) {
     const std::int16_t m = spare_head;
     if (m == -1) [[unlikely]] {
@@ -213,6 +214,11 @@ inline void zoheap::set_comment(void* p, const char* text) {
     table[k].prev = m;
     table[before].next = m;
     ++block_count;
+    // The statistics' low-water mark of the spare list: reached early, then rarely lowered.
+    const auto spare = static_cast<std::uint16_t>(node_capacity - block_count);
+    if (spare < lowest_spare) [[unlikely]] {
+        lowest_spare = spare;
+    }
     return m;
 }
 

@@ -57,17 +57,17 @@ std::string heading(const std::string& file, const shown_finding& s) {
     const finding& f = *s.what;
     std::string line = file;
     if (f.at) {
-        line += ":" + std::to_string(f.at->line) + ":" + std::to_string(f.at->column);
+        line.append(":").append(std::to_string(f.at->line));
+        line.append(":").append(std::to_string(f.at->column));
     }
-    line += std::string(": ") + severity_name(f.level) + ": " + utf8_text(f.message);
+    line.append(": ").append(severity_name(f.level)).append(": ").append(utf8_text(f.message));
+    for (std::size_t i = 0; i < s.languages.size(); ++i) {
+        line.append(i == 0 ? " [" : ", ").append(s.languages[i]);
+    }
     if (!s.languages.empty()) {
-        std::string names;
-        for (const std::string& language : s.languages) {
-            names += (names.empty() ? "" : ", ") + language;
-        }
-        line += " [" + names + "]";
+        line += ']';
     }
-    return line + "\n";
+    return line + '\n';
 }
 
 // A parse error's line with a caret under its column; every other text labelled and quoted.
@@ -82,8 +82,9 @@ std::string texts_below(const finding& f) {
             const std::size_t column = f.at ? f.at->column - 1 : 0;
             out += shown_line(t.bytes) + "\n" + caret_line(t.bytes, column) + "\n";
         } else {
-            out += "  " + t.label + ":" + std::string(width - t.label.size() + 1, ' ') +
-                   utf8_text(quoted(t.bytes)) + "\n";
+            out.append("  ").append(t.label).append(":");
+            out.append(width - t.label.size() + 1, ' ').append(utf8_text(quoted(t.bytes)));
+            out += '\n';
         }
     }
     return out;

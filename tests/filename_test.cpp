@@ -28,7 +28,7 @@ std::string joined(const vararray<filenode>& nodes) {
     std::string text;
     for (std::int16_t i = 0; i < nodes.count; ++i) {
         char name[filenode::name_text_limit + 1];
-        text += (i > 0 ? " " : "") + std::string(nodes[i].name_text(name, false));
+        text.append(i > 0 ? " " : "").append(nodes[i].name_text(name, false));
     }
     return text;
 }

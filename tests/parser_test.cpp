@@ -22,11 +22,15 @@ std::string render(const message_store& store) {
     std::string out;
     for (std::int16_t s = 0; s < store.sets.count; ++s) {
         const message_set& set = store.sets[s];
-        out += std::string(set.name.get()) + ":";
+        out.append(set.name.get()).append(":");
         for (const message_entry* e = set.first.get(); e != nullptr; e = e->next.get()) {
             const char* text = e->text.get();
-            out += text != nullptr ? " \"" + std::string(text) + "\"" : std::string(" *");
-            out += " " + std::to_string(e->number.get()) + ";";
+            if (text != nullptr) {
+                out.append(" \"").append(text).append("\"");
+            } else {
+                out.append(" *");
+            }
+            out.append(" ").append(std::to_string(e->number.get())).append(";");
         }
         out += "\n";
     }

@@ -19,6 +19,16 @@ using testing::temp_folder;
 
 enum class output_to { terminal, pipe };
 
+// Whether this host gives out pseudo-terminals (a container may have none).
+bool pseudo_terminals_available() {
+    const int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 // Runs the program in `folder` with `arguments` and only the environment `environment`, its
 // standard output and error on a pseudo-terminal (output processing off, so a line end stays a
 // line feed) or on a pipe, and answers what it wrote. Standard input is /dev/null.
@@ -119,6 +129,9 @@ const std::string in_glyphs = report_of("►", "English: \"für ←]0;owned•�
 const std::string in_carets = report_of("^P", "English: \"fM-^Ar ^[]0;owned^G^?");
 
 TEST(GlyphsEndToEndTest, TheOutputAndTheLocaleChooseHowTheBytesAreShown) {
+    if (!pseudo_terminals_available()) {
+        GTEST_SKIP() << "no pseudo-terminal on this host";
+    }
     temp_folder folder;
     folder.write("errors.lng", hostile_file);
     const std::vector<std::string> utf8 = {"LANG=C.UTF-8"};
@@ -151,6 +164,9 @@ TEST(GlyphsEndToEndTest, TheOutputAndTheLocaleChooseHowTheBytesAreShown) {
 // The JSON lines escape every byte of a text that is not printable ASCII (DEL aside, which JSON
 // allows): on a UTF-8 terminal they are the bytes a pipe gets.
 TEST(GlyphsEndToEndTest, JsonLinesAreNeverRendered) {
+    if (!pseudo_terminals_available()) {
+        GTEST_SKIP() << "no pseudo-terminal on this host";
+    }
     temp_folder folder;
     folder.write("errors.lng", hostile_file);
     const std::string on_terminal =
@@ -162,6 +178,9 @@ TEST(GlyphsEndToEndTest, JsonLinesAreNeverRendered) {
 // The shipped file in German with one text cut short: its line, in code page 437, is shown with
 // its umlaut on a UTF-8 terminal and goes to a pipe as it is.
 TEST(GlyphsEndToEndTest, GermanTextsShowTheirUmlautsOnAUtf8Terminal) {
+    if (!pseudo_terminals_available()) {
+        GTEST_SKIP() << "no pseudo-terminal on this host";
+    }
     std::ifstream shipped(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng", std::ios::binary);
     std::stringstream text;
     text << shipped.rdbuf();

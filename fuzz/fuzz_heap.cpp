@@ -5,6 +5,7 @@
 #include "except/errors.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "machine/memory.hpp"
+#include "machine/memory_checker.hpp"
 #include "zoheap/global.hpp"
 
 #include <cstdint>
@@ -99,18 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 4: { // damage the header of a live block: it must be refused from now on
             if (!live.empty()) {
-                std::uint16_t damage = static_cast<std::uint16_t>(in.next() | (in.next() << 8));
-                std::uint16_t current;
-                std::memcpy(&current, static_cast<char*>(live[pick]) - 2, 2);
+                const auto damage = static_cast<std::uint16_t>(in.next() | (in.next() << 8));
+                char* const header = static_cast<char*>(live[pick]) - 2;
+                const std::uint16_t current = zo::machine::unchecked_load_word(header);
                 if (damage != current) {
-                    std::memcpy(static_cast<char*>(live[pick]) - 2, &damage, 2);
+                    zo::machine::unchecked_store_word(header, damage);
                     try {
                         h.release(live[pick]);
                         std::abort();
                     } catch (const zo::memory_failure&) {
                     }
                     require(same_shape(before, h, nodes_before));
-                    std::memcpy(static_cast<char*>(live[pick]) - 2, &current, 2);
+                    zo::machine::unchecked_store_word(header, current);
                 }
             }
             break;

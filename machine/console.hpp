@@ -18,11 +18,28 @@
 // bytes at the end of the staged output (writing out what waits first when they would not fit),
 // and `console_commit(end)` takes the bytes up to `end` as written. Nothing else may write to the
 // console between the two.
+//
+// The screen: the bytes are the PC's, code page 437 with its pictures for the control bytes. As
+// they are delivered to file descriptor 1 the console's rendering shows them (a capture collects
+// them as written):
+// - `bytes`: unchanged, the default; files and pipes get this and pay nothing for the others.
+// - `glyphs`: as the PC's screen showed them, in UTF-8. Line feed, carriage return, tab and
+//   backspace stay controls; every other byte is its `cp437_glyph` (10h is U+25BA, 1Bh U+2190,
+//   84h U+00E4), so no byte of a text ever reaches the terminal as a control or an escape.
+// - `visible`: for a terminal that cannot show UTF-8: printable ASCII and the four controls
+//   unchanged, every other byte in caret notation as `cat -v` writes it (10h "^P", 1Bh "^[", 7Fh
+//   "^?", 84h "M-^D", E1h "M-a"), so only ASCII reaches the terminal.
+// `automatic_rendering()` is the choice for standard output as it is: `bytes` unless it is a
+// terminal; for a terminal `glyphs` when the locale names UTF-8 (`locale_is_utf8` of LC_ALL, else
+// LC_CTYPE, else LANG, the first one set and not empty, as the C library takes them), `visible`
+// otherwise. `set_console_rendering` delivers what waits under the rendering before it.
 #pragma once
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zo::machine {
 
@@ -40,6 +57,16 @@ void console_putchar(char c);
 char* console_reserve(std::size_t n);
 void console_commit(const char* end) noexcept;
 void console_flush() noexcept;
+
+enum class console_rendering : std::uint8_t { bytes, glyphs, visible };
+
+void set_console_rendering(console_rendering rendering) noexcept;
+console_rendering automatic_rendering() noexcept;
+// Whether the locale the C library would take from these variables (null: not set) names the
+// UTF-8 code set: "C.UTF-8", "de_DE.utf8", "en_US.UTF-8@euro"; not "C", "POSIX", "de_DE".
+bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang) noexcept;
+// What the rendering delivers for one byte: 1 to 4 bytes, valid for the whole run.
+std::string_view rendered_byte(console_rendering rendering, unsigned char byte) noexcept;
 
 // Ends the process at once: flushes standard output, then aborts (no unwinding, no destructors).
 // Should the flush fail, the process ends as that failure says instead.

@@ -4,8 +4,7 @@
 #include "test/heap_map.hpp"
 
 #include "machine/memory.hpp"
-
-#include <cstring>
+#include "machine/memory_checker.hpp"
 
 namespace zo {
 
@@ -42,8 +41,7 @@ void heap_map::mark_test_blocks(const zoheap& heap) {
             continue;
         }
         const std::uint32_t header = machine::linear_address(block) - header_size;
-        std::uint16_t k;
-        std::memcpy(&k, machine::far_pointer_of(header), sizeof k);
+        const std::uint16_t k = machine::unchecked_load_word(machine::far_pointer_of(header));
         if (k < heap.node_capacity && heap.nodes[k].prev != -1 && heap.nodes[k].start == header &&
             heap.nodes[k].serial != 0) {
             marks_[k] = true;

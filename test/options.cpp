@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* usage_text =
     "Usage: heaptest [--iterations N] [--language NAME] [--summary | --json] [--map FILE.svg]\n"
+    "                [--glyphs WHEN]\n"
     "       heaptest --help | --version\n"
     "\n"
     "Stress-tests the diagnostic heap: fills a table of 300 blocks of random sizes, then\n"
@@ -26,6 +27,8 @@ constexpr const char* usage_text =
     "  --summary        print a line of heap statistics after each dump\n"
     "  --json           print each dump and the error report as a line of JSON instead\n"
     "  --map FILE.svg   draw the heap over the run into FILE.svg as the program ends\n"
+    "  --glyphs WHEN    show the bytes as the PC showed them, in UTF-8: auto (on a terminal\n"
+    "                   with a UTF-8 locale; the default), always, or never\n"
     "  --help           print this help and exit\n"
     "  --version        print the version and exit\n"
     "\n"
@@ -76,6 +79,24 @@ std::string read_map(std::string_view value, options& chosen) {
     return {};
 }
 
+std::string read_glyphs(std::string_view value, options& chosen) {
+    constexpr struct {
+        std::string_view word;
+        glyph_choice choice;
+    } words[] = {
+        {"auto", glyph_choice::automatic},
+        {"always", glyph_choice::always},
+        {"never", glyph_choice::never},
+    };
+    for (const auto& w : words) {
+        if (value == w.word) {
+            chosen.glyphs = w.choice;
+            return {};
+        }
+    }
+    return "option '--glyphs' needs auto, always or never, not '" + std::string(value) + "'";
+}
+
 // One long option: its name after "--", and either the flag it sets or the reader of the value
 // it takes ("--name value" or "--name=value").
 struct option_spec {
@@ -92,6 +113,7 @@ constexpr option_spec option_table[] = {
     {"summary", &options::summary, nullptr},
     {"json", &options::json, nullptr},
     {"map", nullptr, read_map},
+    {"glyphs", nullptr, read_glyphs},
 };
 
 // What no single argument shows: options that exclude each other.
@@ -99,6 +121,10 @@ std::string check_combination(const options& chosen) {
     if (chosen.json && chosen.summary) {
         return "options '--json' and '--summary' do not go together: every JSON dump carries the "
                "statistics";
+    }
+    if (chosen.json && chosen.glyphs == glyph_choice::always) {
+        return "options '--json' and '--glyphs=always' do not go together: the JSON text is "
+               "UTF-8 already";
     }
     return {};
 }

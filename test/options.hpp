@@ -14,6 +14,10 @@ namespace zo {
 
 inline constexpr int exit_usage_error = 2;
 
+// When the console shows the PC's glyphs for its bytes: on a terminal that shows UTF-8
+// (automatic), even to a file or pipe (always), or never, the bytes going out as they are.
+enum class glyph_choice { automatic, always, never };
+
 // What the command line asks for.
 struct options {
     bool help = false;    // print the usage and stop
@@ -27,6 +31,7 @@ struct options {
     bool json = false;    // every dump and the error report as JSON lines, nothing else
     // The host path of the SVG picture of the heap over the run; none: no picture.
     std::optional<std::string> map;
+    glyph_choice glyphs = glyph_choice::automatic;
 };
 
 // A command line read: the options, or the complaint that stops the program (one line without

@@ -20,6 +20,19 @@ void complain_about_map(const char* failed, const std::string& path, const char*
                                    path + "': " + failure + "\n");
 }
 
+// The JSON lines are UTF-8 text of their own: they go out as they are.
+machine::console_rendering rendering_for(const options& chosen) {
+    switch (chosen.glyphs) {
+    case glyph_choice::always:
+        return machine::console_rendering::glyphs;
+    case glyph_choice::never:
+        return machine::console_rendering::bytes;
+    case glyph_choice::automatic:
+        break;
+    }
+    return chosen.json ? machine::console_rendering::bytes : machine::automatic_rendering();
+}
+
 // Writes the picture and closes the file; answers whether both worked.
 bool write_map(machine::host_output_file& file, const heap_map& map) {
     const bool written = file.write(map.svg());
@@ -29,6 +42,7 @@ bool write_map(machine::host_output_file& file, const heap_map& map) {
 } // namespace
 
 int run_chosen(const options& chosen) {
+    machine::set_console_rendering(rendering_for(chosen));
     std::optional<machine::host_output_file> map_file;
     if (chosen.map) {
         map_file.emplace(chosen.map->c_str());

@@ -1,5 +1,8 @@
-// The console's standard output: staged until a flush, in order whatever the sizes.
+// The console's standard output: staged until a flush, in order whatever the sizes, and shown
+// through the rendering chosen for it.
 #include "machine/console.hpp"
+
+#include "machine/cp437.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +73,117 @@ TEST(MachineConsoleTest, WritesAndReservationsLargerThanTheStagingAreaKeepTheirO
     machine::console_commit(room + large.size() + 1);
     machine::console_write(" after", 6);
     EXPECT_EQ(capture.text(), "before " + large + ". after");
+}
+
+using machine::console_rendering;
+using machine::rendered_byte;
+
+TEST(MachineConsoleTest, TheRenderingsShowTheseBytes) {
+    const struct {
+        unsigned char byte;
+        const char* glyph;
+        const char* visible;
+    } cases[] = {
+        {0x0A, "\n", "\n"}, {0x0D, "\r", "\r"},  {0x09, "\t", "\t"},       {0x08, "\b", "\b"},
+        {0x00, " ", "^@"},  {0x07, "•", "^G"},   {0x10, "►", "^P"},        {0x1B, "←", "^["},
+        {0x1F, "▼", "^_"},  {0x20, " ", " "},    {0x41, "A", "A"},         {0x7E, "~", "~"},
+        {0x7F, "⌂", "^?"},  {0x81, "ü", "M-^A"}, {0x84, "ä", "M-^D"},      {0x9B, "¢", "M-^["},
+        {0xA0, "á", "M- "}, {0xE1, "ß", "M-a"},  {0xFF, "\u00A0", "M-^?"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rendered_byte(console_rendering::glyphs, c.byte), c.glyph) << int{c.byte};
+        EXPECT_EQ(rendered_byte(console_rendering::visible, c.byte), c.visible) << int{c.byte};
+    }
+}
+
+// Glyphs: the four cursor controls stay, every other byte is its picture. Visible: only printable
+// ASCII and those four controls come out. Bytes: every byte as it is.
+TEST(MachineConsoleTest, EveryByteIsShownAsItsRenderingSays) {
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        const std::string itself(1, static_cast<char>(byte));
+        const bool control = byte == '\n' || byte == '\r' || byte == '\t' || byte == '\b';
+        EXPECT_EQ(rendered_byte(console_rendering::bytes, byte), itself) << b;
+        EXPECT_EQ(rendered_byte(console_rendering::glyphs, byte),
+                  control ? itself : std::string(machine::cp437_glyph(byte)))
+            << b;
+        const std::string_view visible = rendered_byte(console_rendering::visible, byte);
+        ASSERT_FALSE(visible.empty()) << b;
+        for (const char c : visible) {
+            const auto shown = static_cast<unsigned char>(c);
+            EXPECT_TRUE((shown >= 0x20 && shown < 0x7F) || (control && visible == itself)) << b;
+        }
+    }
+}
+
+// Rendering happens at delivery: a capture keeps the bytes as written, standard output shows them.
+TEST(MachineConsoleTest, TheRenderingStageShowsWhatIsDeliveredToStandardOutput) {
+    const std::string written = "\x10"
+                                "error report:\t\x1b]0;title\x07 f\x81r\r\n";
+    {
+        machine::console_capture capture;
+        machine::set_console_rendering(console_rendering::glyphs);
+        machine::console_write(written.data(), written.size());
+        EXPECT_EQ(capture.text(), written);
+    }
+    const struct {
+        console_rendering rendering;
+        std::string shown;
+    } cases[] = {
+        {console_rendering::glyphs, "►error report:\t←]0;title• für\r\n"},
+        {console_rendering::visible, "^Perror report:\t^[]0;title^G fM-^Ar\r\n"},
+        {console_rendering::bytes, written},
+    };
+    for (const auto& c : cases) {
+        stdout_to_file out;
+        machine::set_console_rendering(c.rendering);
+        machine::console_write(written.data(), written.size());
+        machine::console_flush();
+        EXPECT_EQ(out.written(), c.shown);
+    }
+    const std::string large(machine::console_staging_size * 2, '\x10');
+    stdout_to_file out;
+    machine::set_console_rendering(console_rendering::glyphs);
+    machine::console_write(large.data(), large.size());
+    machine::set_console_rendering(console_rendering::bytes);
+    std::string triangles;
+    for (std::size_t i = 0; i < large.size(); ++i) {
+        triangles += "►";
+    }
+    EXPECT_EQ(out.written(), triangles);
+}
+
+TEST(MachineConsoleTest, TheLocaleIsTheFirstVariableSetAndItsCodeSetDecides) {
+    const struct {
+        const char* lc_all;
+        const char* lc_ctype;
+        const char* lang;
+        bool utf8;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, false},
+        {nullptr, nullptr, "C.UTF-8", true},
+        {nullptr, nullptr, "de_DE.utf8", true},
+        {nullptr, nullptr, "en_US.UTF-8@euro", true},
+        {nullptr, nullptr, "de_DE.Utf_8", true},
+        {nullptr, nullptr, "C", false},
+        {nullptr, nullptr, "POSIX", false},
+        {nullptr, nullptr, "de_DE", false},
+        {nullptr, nullptr, "UTF-8", false},
+        {nullptr, nullptr, "de_DE.ISO-8859-1", false},
+        {nullptr, nullptr, "de_DE.utf16", false},
+        {nullptr, nullptr, "de_DE.utf", false},
+        {nullptr, nullptr, "de_DE@utf8", false},
+        {"C", nullptr, "C.UTF-8", false},
+        {nullptr, "C", "C.UTF-8", false},
+        {"", "", "C.UTF-8", true},
+        {"", "C.UTF-8", "C", true},
+        {"C.UTF-8", "C", "C", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(machine::locale_is_utf8(c.lc_all, c.lc_ctype, c.lang), c.utf8)
+            << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+            << (c.lang ? c.lang : "-");
+    }
 }
 
 } // namespace

@@ -138,6 +138,38 @@ TEST(OptionsTest, TheViewsOfTheRunAndTheirValues) {
     }
 }
 
+TEST(OptionsTest, GlyphsTakeAutoAlwaysOrNever) {
+    const struct {
+        std::vector<const char*> arguments;
+        glyph_choice glyphs;
+        const char* complaint;
+    } cases[] = {
+        {{}, glyph_choice::automatic, ""},
+        {{"--glyphs", "auto"}, glyph_choice::automatic, ""},
+        {{"--glyphs=always"}, glyph_choice::always, ""},
+        {{"--glyphs", "never"}, glyph_choice::never, ""},
+        {{"--glyphs=never", "--glyphs", "always"}, glyph_choice::always, ""},
+        {{"--json", "--glyphs", "never"}, glyph_choice::never, ""},
+        {{"--glyphs", "auto", "--json"}, glyph_choice::automatic, ""},
+        {{"--glyphs"}, {}, "option '--glyphs' needs a value"},
+        {{"--glyphs="}, {}, "option '--glyphs' needs auto, always or never, not ''"},
+        {{"--glyphs", "Always"}, {}, "option '--glyphs' needs auto, always or never, not 'Always'"},
+        {{"--glyphs", "yes"}, {}, "option '--glyphs' needs auto, always or never, not 'yes'"},
+        {{"--glyphs=always", "--json"},
+         {},
+         "options '--json' and '--glyphs=always' do not go together: the JSON text is UTF-8 "
+         "already"},
+    };
+    for (const auto& c : cases) {
+        const parsed_options parsed = parse(c.arguments);
+        const std::string line = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(parsed.complaint, c.complaint) << line;
+        if (parsed.complaint.empty()) {
+            EXPECT_EQ(parsed.chosen.glyphs, c.glyphs) << line;
+        }
+    }
+}
+
 TEST(OptionsTest, AnEmptyCommandLineKeepsEveryDefault) {
     const char* const argv[] = {nullptr};
     const parsed_options parsed = parse_options(0, argv);

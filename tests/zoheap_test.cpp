@@ -1,9 +1,9 @@
 #include "heap_fixture.hpp"
+#include "machine/memory_checker.hpp"
 
 #include "test/r250.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,9 +78,7 @@ TEST(ZoheapTest, AllocationWritesTheNodeIntoTheHeaderAndCountsSerials) {
     const std::uint16_t before = alloc_serial;
     void* a = p.heap.allocate(10);
     void* b = p.heap.allocate(10);
-    std::uint16_t header;
-    std::memcpy(&header, static_cast<char*>(b) - 2, 2);
-    EXPECT_EQ(header, p.heap.node_of(b));
+    EXPECT_EQ(machine::unchecked_load_word(static_cast<char*>(b) - 2), p.heap.node_of(b));
     EXPECT_EQ(p.heap.nodes[p.heap.node_of(b)].serial,
               static_cast<std::uint16_t>(p.heap.nodes[p.heap.node_of(a)].serial + 1));
     EXPECT_NE(before, alloc_serial);
@@ -250,8 +248,8 @@ TEST(ZoheapTest, HeaderNamingASpareNodeIsBadPtr2AtItsOldStartAndBadPtr1Elsewhere
     ASSERT_NE(retired, kb);
     const std::int16_t never_used = p.heap.nodes[retired].next;
     const auto forge = [&](std::uint32_t header, std::int16_t index) {
-        const auto word = static_cast<std::uint16_t>(index);
-        std::memcpy(machine::far_pointer_of(header), &word, 2);
+        machine::unchecked_store_word(machine::far_pointer_of(header),
+                                      static_cast<std::uint16_t>(index));
         return failure_of([&] { p.heap.release(machine::far_pointer_of(header + 2)); }).code;
     };
     EXPECT_EQ(forge(p.heap.nodes[retired].start, retired), BadPtr2);

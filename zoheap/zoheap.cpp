@@ -2,6 +2,7 @@
 
 #include "except/errors.hpp"
 #include "machine/memory.hpp"
+#include "machine/memory_checker.hpp"
 
 #include <cstring>
 
@@ -47,6 +48,7 @@ bool zoheap::init(zoheap_node* table, std::uint16_t capacity, void* base, std::u
     nodes[0] = zoheap_node{region_start, size, nullptr, 0, 0, 0};
     rover = 0;
     lowest_spare = static_cast<std::uint16_t>(capacity - 1);
+    machine::checker_region_unused(base, size);
     return true;
 }
 

@@ -10,9 +10,9 @@
 #pragma once
 
 #include "machine/memory.hpp"
+#include "machine/memory_checker.hpp"
 
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 namespace zo {
@@ -135,8 +135,8 @@ class zoheap {
         [[unlikely]] {
         return bad_pointer;
     }
-    std::uint16_t k;
-    std::memcpy(&k, static_cast<const unsigned char*>(p) - header_size, sizeof k);
+    const std::uint16_t k =
+        machine::unchecked_load_word(static_cast<const unsigned char*>(p) - header_size);
     if (k >= node_capacity) [[unlikely]] {
         return bad_pointer;
     }
@@ -191,7 +191,8 @@ inline void zoheap::set_comment(void* p, const char* text) {
     }
     const auto header = static_cast<std::uint16_t>(m);
     std::byte* block = machine::far_pointer_of(start);
-    std::memcpy(block, &header, sizeof header);
+    machine::unchecked_store_word(block, header);
+    machine::checker_block_in_use(block + header_size, n);
     return block + header_size;
 }
 
@@ -299,6 +300,7 @@ zoheap::retire_node(std::int16_t q, const branchless_choice& retire, release_sta
     zoheap_node& n = nodes[k];
     n.serial = 0;
     release_state r{k, n.start, n.size, n.start + n.size, spare_head, block_count};
+    machine::checker_block_released(p, r.size - header_size);
     merge_backwards(r);
     merge_forwards(r);
     n.start = r.start;

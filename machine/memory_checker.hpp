@@ -1,0 +1,142 @@
+// The host's memory checkers and the heaps inside the simulated memory.
+//
+// AddressSanitizer and Valgrind's memcheck see the simulated memory as one static array, all of it
+// accessible. A heap tells them which bytes of its region a program may touch, so that an overrun
+// of a block or a use of a released one is reported at the faulty access, with its stack, instead
+// of when a later release finds a damaged header.
+//
+// Contract of this header:
+// - `memory_checker` says which checker the build has: `none` (the normal build: the functions
+//   below are empty, or a plain copy for the two word accesses, and compile to nothing beyond
+//   that); `address_sanitizer` (the compiler's -fsanitize=address, seen by `__SANITIZE_ADDRESS__`
+//   or `__has_feature(address_sanitizer)`); or `valgrind` (the build defines ZO_VALGRIND=1 and
+//   has <valgrind/memcheck.h>; its requests do nothing when the program runs without Valgrind).
+//   The two exclude each other.
+// - `checker_region_unused(p, n)`: the n bytes from p are a heap's fresh region; none of them may
+//   be touched (poisoned; NOACCESS).
+// - `checker_block_in_use(p, n)`: the n bytes from p are a block's user bytes, exactly as many as
+//   were asked for, now in use (unpoisoned; a MALLOCLIKE block of n undefined bytes).
+// - `checker_block_released(p, n)`: the block whose user bytes start at p, with room for n bytes,
+//   was released; none of them may be touched (poisoned; FREELIKE).
+// - `unchecked_load_word(p)` and `unchecked_store_word(p, w)`: a heap's own read and write of
+//   a block header's 2 bytes, which no checker counts as an access.
+// Only a heap's region is ever made inaccessible: DOS's memory control blocks and every other byte
+// of the simulated memory stay accessible. Code that touches a region's hidden bytes on purpose (a
+// test that damages a header) goes through the two word accesses too.
+//
+// Precision: Valgrind tracks every byte. AddressSanitizer tracks 8-byte granules, each accessible
+// up to some byte of it, so a block's first granule is accessible from its own first byte (up to
+// 7 bytes before the user pointer: the header, perhaps the end of the block before), and a
+// granule that two blocks share stays accessible while either is in use. A block's end is exact
+// when the bytes after it are a header or free space alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZO_CHECKER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZO_CHECKER_ASAN 1
+#endif
+#endif
+
+#if defined(ZO_CHECKER_ASAN) && defined(ZO_VALGRIND) && ZO_VALGRIND
+#error "AddressSanitizer and Valgrind's memcheck exclude each other"
+#endif
+
+#if defined(ZO_CHECKER_ASAN)
+#include <sanitizer/asan_interface.h>
+#elif defined(ZO_VALGRIND) && ZO_VALGRIND
+#include <valgrind/memcheck.h>
+#endif
+
+namespace zo::machine {
+
+enum class memory_checker_kind : std::uint8_t { none, address_sanitizer, valgrind };
+
+#if defined(ZO_CHECKER_ASAN)
+
+inline constexpr memory_checker_kind memory_checker = memory_checker_kind::address_sanitizer;
+
+inline void checker_region_unused(const void* p, std::size_t n) noexcept {
+    ASAN_POISON_MEMORY_REGION(p, n);
+}
+inline void checker_block_in_use(const void* p, std::size_t n) noexcept {
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+}
+inline void checker_block_released(const void* p, std::size_t n) noexcept {
+    ASAN_POISON_MEMORY_REGION(p, n);
+}
+// Byte by byte in functions the sanitizer leaves uninstrumented: a copy could become a call of
+// the intercepted memcpy, which checks its bytes.
+[[gnu::no_sanitize_address, gnu::noinline]] inline std::uint16_t
+unchecked_load_word(const void* p) noexcept {
+    const auto* bytes = static_cast<const unsigned char*>(p);
+    const unsigned char copy[2] = {bytes[0], bytes[1]};
+    std::uint16_t w;
+    std::memcpy(&w, copy, sizeof w);
+    return w;
+}
+[[gnu::no_sanitize_address, gnu::noinline]] inline void
+unchecked_store_word(void* p, std::uint16_t w) noexcept {
+    unsigned char copy[2];
+    std::memcpy(copy, &w, sizeof w);
+    auto* bytes = static_cast<unsigned char*>(p);
+    bytes[0] = copy[0];
+    bytes[1] = copy[1];
+}
+
+#elif defined(ZO_VALGRIND) && ZO_VALGRIND
+
+inline constexpr memory_checker_kind memory_checker = memory_checker_kind::valgrind;
+
+// Inline always, so that memcheck records a block's allocation at the heap's own frame.
+
+[[gnu::always_inline]] inline void checker_region_unused(const void* p, std::size_t n) noexcept {
+    VALGRIND_MAKE_MEM_NOACCESS(p, n);
+}
+[[gnu::always_inline]] inline void checker_block_in_use(const void* p, std::size_t n) noexcept {
+    VALGRIND_MALLOCLIKE_BLOCK(p, n, 0, 0);
+}
+[[gnu::always_inline]] inline void checker_block_released(const void* p, std::size_t) noexcept {
+    VALGRIND_FREELIKE_BLOCK(p, 0);
+}
+// The access is made with the checker's reports turned off for its two bytes, which keeps
+// whatever state they had: a pointer checked by the heap may name bytes inside a block in use.
+// What a load answers is defined, whatever the bytes held: the heap tests every value it reads.
+[[gnu::always_inline]] inline std::uint16_t unchecked_load_word(const void* p) noexcept {
+    std::uint16_t w;
+    VALGRIND_DISABLE_ADDR_ERROR_REPORTING_IN_RANGE(p, sizeof w);
+    std::memcpy(&w, p, sizeof w);
+    VALGRIND_ENABLE_ADDR_ERROR_REPORTING_IN_RANGE(p, sizeof w);
+    VALGRIND_MAKE_MEM_DEFINED(&w, sizeof w);
+    return w;
+}
+[[gnu::always_inline]] inline void unchecked_store_word(void* p, std::uint16_t w) noexcept {
+    VALGRIND_DISABLE_ADDR_ERROR_REPORTING_IN_RANGE(p, sizeof w);
+    std::memcpy(p, &w, sizeof w);
+    VALGRIND_ENABLE_ADDR_ERROR_REPORTING_IN_RANGE(p, sizeof w);
+}
+
+#else
+
+inline constexpr memory_checker_kind memory_checker = memory_checker_kind::none;
+
+inline void checker_region_unused(const void*, std::size_t) noexcept {}
+inline void checker_block_in_use(const void*, std::size_t) noexcept {}
+inline void checker_block_released(const void*, std::size_t) noexcept {}
+inline std::uint16_t unchecked_load_word(const void* p) noexcept {
+    std::uint16_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+inline void unchecked_store_word(void* p, std::uint16_t w) noexcept {
+    std::memcpy(p, &w, sizeof w);
+}
+
+#endif
+
+} // namespace zo::machine

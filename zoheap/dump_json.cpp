@@ -3,10 +3,19 @@
 #include "zoheap/stats.hpp"
 
 #include <array>
+#include <charconv>
+#include <concepts>
+#include <cstring>
+#include <string_view>
 
 namespace zo {
 
 namespace {
+
+constexpr std::size_t widest_number = 11; // a 32-bit value with its sign
+// The fixed texts of a node's fragment (at most about 110 bytes), six numbers and the longest
+// verdict ("forward pointer mismatch"), with room to spare.
+constexpr std::size_t node_fragment_room = 256;
 
 void write_comments(const zoheap& heap, json_line& line) {
     std::array<comment_usage, json_comment_slots> slots;
@@ -58,26 +67,38 @@ void write_statistics(const zoheap& heap, json_line& line) {
     line.end_object();
 }
 
+char* put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+template <std::integral T> char* put_number(char* at, T value) {
+    return std::to_chars(at, at + widest_number, value).ptr;
+}
+
+// A node's object. Every member but the comment is written at once into one fragment: the keys
+// are fixed and the status and verdict are fixed texts that need no escaping.
 void write_node(const zoheap& heap, std::int32_t k, json_line& line) {
     const zoheap_node& n = heap.nodes[k];
-    line.begin_object()
-        .key("node")
-        .number(k)
-        .key("address")
-        .number(n.start)
-        .key("status")
-        .text(n.serial != 0 ? "in use" : "free")
-        .key("size")
-        .number(n.size)
-        .key("serial")
-        .number(n.serial)
-        .key("next")
-        .number(n.next)
-        .key("prev")
-        .number(n.prev)
-        .key("verdict")
-        .text(heap.check_node(k, heap.region_start, heap.region_end))
-        .key("comment")
+    const std::string_view verdict = heap.check_node(k, heap.region_start, heap.region_end);
+    char fragment[node_fragment_room];
+    char* at = put(fragment, "{\"node\":");
+    at = put_number(at, k);
+    at = put(at, ",\"address\":");
+    at = put_number(at, n.start);
+    at = put(at,
+             n.serial != 0 ? ",\"status\":\"in use\",\"size\":" : ",\"status\":\"free\",\"size\":");
+    at = put_number(at, n.size);
+    at = put(at, ",\"serial\":");
+    at = put_number(at, n.serial);
+    at = put(at, ",\"next\":");
+    at = put_number(at, n.next);
+    at = put(at, ",\"prev\":");
+    at = put_number(at, n.prev);
+    at = put(at, ",\"verdict\":\"");
+    at = put(at, verdict);
+    at = put(at, "\",\"comment\":");
+    line.fragment(std::string_view(fragment, static_cast<std::size_t>(at - fragment)))
         .text(n.comment)
         .end_object();
 }

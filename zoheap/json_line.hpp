@@ -44,6 +44,14 @@ class json_line {
     json_line& text(std::string_view value);
     json_line& text(const char* value); // null writes null
     json_line& null();
+    // The caller's own JSON text, written as it stands after the comma due here: it must keep the
+    // line well-formed and end where a value may follow (after a key or an opening bracket).
+    json_line& fragment(std::string_view json) {
+        separate();
+        out_.put(json);
+        comma_due_ = false;
+        return *this;
+    }
     // Ends the line, hands it to the console and flushes the console.
     void end();
 

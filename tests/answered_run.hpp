@@ -42,12 +42,7 @@ inline answered_run run_with(const std::filesystem::path& folder,
         if (::chdir(folder.c_str()) != 0) {
             ::_exit(126);
         }
-        std::vector<char*> argv{const_cast<char*>(ZO_HEAPTEST_PATH)};
-        for (const std::string& a : arguments) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(ZO_HEAPTEST_PATH, argv.data());
+        ::execv(ZO_HEAPTEST_PATH, c_texts(ZO_HEAPTEST_PATH, arguments).data());
         ::_exit(127);
     }
     answered_run run;

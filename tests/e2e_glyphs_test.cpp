@@ -69,17 +69,8 @@ std::string run_shown(const std::filesystem::path& folder, output_to to,
         if (::chdir(folder.c_str()) != 0) {
             ::_exit(126);
         }
-        std::vector<char*> argv{const_cast<char*>(ZO_HEAPTEST_PATH)};
-        for (const std::string& a : arguments) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& e : environment) {
-            envp.push_back(const_cast<char*>(e.c_str()));
-        }
-        envp.push_back(nullptr);
-        ::execve(ZO_HEAPTEST_PATH, argv.data(), envp.data());
+        ::execve(ZO_HEAPTEST_PATH, testing::c_texts(ZO_HEAPTEST_PATH, arguments).data(),
+                 testing::c_texts(nullptr, environment).data());
         ::_exit(127);
     }
     if (writer >= 0) {

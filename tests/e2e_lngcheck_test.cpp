@@ -57,12 +57,7 @@ lngcheck_run run_lngcheck(const std::vector<std::string>& arguments) {
         if (::chdir(fixtures.c_str()) != 0) {
             ::_exit(126);
         }
-        std::vector<char*> argv{const_cast<char*>(ZO_LNGCHECK_PATH)};
-        for (const std::string& a : arguments) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(ZO_LNGCHECK_PATH, argv.data());
+        ::execv(ZO_LNGCHECK_PATH, testing::c_texts(ZO_LNGCHECK_PATH, arguments).data());
         ::_exit(127);
     }
     ::close(out[1]);

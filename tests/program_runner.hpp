@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace zo::testing {
 
@@ -75,6 +76,20 @@ inline bool signal_in_mask(pid_t pid, const char* field, int signal) {
 }
 
 // Whether the process has a handler installed for SIGINT (its Ctrl-Break hook is in place).
+// The null-terminated vector of C texts that execv and execve take: `first` (the program), then
+// each of `rest`, which must outlive it.
+inline std::vector<char*> c_texts(const char* first, const std::vector<std::string>& rest) {
+    std::vector<char*> texts;
+    if (first != nullptr) {
+        texts.push_back(const_cast<char*>(first));
+    }
+    for (const std::string& t : rest) {
+        texts.push_back(const_cast<char*>(t.c_str()));
+    }
+    texts.push_back(nullptr);
+    return texts;
+}
+
 inline bool catches_sigint(pid_t pid) {
     return signal_in_mask(pid, "SigCgt:", SIGINT);
 }

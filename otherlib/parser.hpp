@@ -107,10 +107,16 @@ class lng_parser : public text_scanner {
     // Fills `error` with the offending line, the cursor's 0-based line and column, and `code`.
     void locate_error(parse_error& error, std::int8_t code) const;
 
-  private:
+    // The line-level primitives the grammar is built on.
+    // A comment: from "%" to the line end, which stays.
     void skip_comment();
+    // Moves to the first character of the next line holding more than blanks and a comment, or
+    // to the NUL.
     void next_content_line();
+    // Raises NoComma unless the cursor is on a comma; steps over it and the blanks after it.
     void expect_comma();
+
+  private:
     void expect_colon();
     void continue_list();
 

@@ -64,10 +64,11 @@ void text_scanner::raise_unclosed(const char* at, bool quote) {
 // 2. Count the characters of the result.
 // 3. Ask alloc_text for them and the NUL.
 // 4. Copy the span as it stands when nothing is escaped, else translate its escapes.
-char* text_scanner::make_text(const char* first, const char* end) {
-    if (end > first && end[-1] == '\\') {
+char* text_scanner::make_text(const char* first, const char* last) {
+    if (*last == '\\') {
         raise(EndsInBackslash);
     }
+    const char* const end = last + 1;
     const std::uint32_t count = unescaped_count(first, end);
     char* text = alloc_text(count + 1);
     if (count == static_cast<std::uint32_t>(end - first)) {
@@ -126,7 +127,8 @@ char* text_scanner::read_rest_of_line(bool skip) {
     while (end > start && is_blank(end[-1])) {
         --end;
     }
-    return make_text(start, end);
+    // An empty rest looks at nothing before it: the line may start the text.
+    return end == start ? copy_text(start, end) : make_text(start, end - 1);
 }
 
 } // namespace zo

@@ -50,11 +50,11 @@ class text_scanner {
     static bool is_ident_char(char c);
     static char closing_delimiter(char c);
 
-    // A new text made of the span from first up to end (end excluded), escapes translated. Counts
-    // the result first, then asks alloc_text for exactly that many bytes and the NUL; a span
-    // without a backslash is copied as one block. A span whose last character is a backslash
-    // raises EndsInBackslash; an empty span looks at no character.
-    char* make_text(const char* first, const char* end);
+    // A new text made of the span from first to last (last included; last is the character
+    // before first for an empty span), escapes translated. Counts the result first, then asks
+    // alloc_text for exactly that many bytes and the NUL; a span without a backslash is copied as
+    // one block. Raises EndsInBackslash when the character at last is a backslash.
+    char* make_text(const char* first, const char* last);
     // Produces n characters from source into destination: a backslash and the character after it
     // give one byte, from the escape table for a b f n r t v, else that character itself.
     static void unescape(char* destination, const char* source, std::uint32_t n);
@@ -185,7 +185,7 @@ inline char* text_scanner::read_delimited(bool skip) {
     if (skip) {
         return nullptr;
     }
-    return (seen & delimited_scan::escape) != 0 ? make_text(start, end) : copy_text(start, end);
+    return (seen & delimited_scan::escape) != 0 ? make_text(start, end - 1) : copy_text(start, end);
 }
 
 inline char* text_scanner::skip_if_char(char c, bool skip) {

@@ -275,6 +275,40 @@ TEST(ParserTest, SetNamesMayHoldBlanksAndEscapesAndMayBeEmpty) {
               "a b: \"x\" 0;\na\tb: \"y\" 0;\n: \"z\" 0;\n");
 }
 
+// The line-level primitives alone: where each leaves the cursor, or the code it raises there.
+TEST(ParserTest, LineLevelPrimitivesStopWhereTheGrammarGoesOn) {
+    struct primitive_case {
+        const char* what;
+        std::string text;
+        void (lng_parser::*step)();
+        std::size_t cursor;
+        int code;
+    };
+    const std::string lines = "  % a\r\n\r\n \t\n  % b\n  x";
+    const primitive_case cases[] = {
+        {"comment to the line end", "% note\r\nx", &lng_parser::skip_comment, 6, -1},
+        {"no comment", "x % note", &lng_parser::skip_comment, 0, -1},
+        {"blank and comment lines", lines, &lng_parser::next_content_line, lines.size() - 1, -1},
+        {"content here", "x\n", &lng_parser::next_content_line, 0, -1},
+        {"only comments to the end", "\n  % only\n", &lng_parser::next_content_line, 10, -1},
+        {"comma and blanks", ", \tx", &lng_parser::expect_comma, 3, -1},
+        {"no comma", "x,", &lng_parser::expect_comma, 0, 17},
+    };
+    for (const primitive_case& c : cases) {
+        memory_pool pool;
+        message_store store;
+        lng_parser parser(store, pool, c.text.c_str());
+        int code = -1;
+        try {
+            (parser.*c.step)();
+        } catch (std::int8_t raised) {
+            code = raised;
+        }
+        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_EQ(static_cast<std::size_t>(parser.cursor - c.text.c_str()), c.cursor) << c.what;
+    }
+}
+
 TEST(ParserTest, TheSelectedLanguageOrItsFirstAvailableFallbackIsKept) {
     const std::string languages = "  % a comment line\n\n \t#English, German, French % fallbacks\n"
                                   "#Latin\n#French\n#German\n";

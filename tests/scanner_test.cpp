@@ -104,17 +104,21 @@ class counting_scanner : public text_scanner {
     }
 };
 
+// A span runs from its first to its last character, both included; an empty span ends on the
+// character before its first.
 TEST(ScannerTest, MakeTextAsksForExactlyTheUnescapedLengthAndTheNul) {
     const std::string span = "a\\nb\\\\c";
-    counting_scanner s(span.c_str());
-    char* escaped = s.make_text(span.data(), span.data() + span.size());
+    const char* const p = span.data();
+    counting_scanner s(p);
+    char* escaped = s.make_text(p, p + span.size() - 1);
     EXPECT_STREQ(escaped, "a\nb\\c");
-    char* plain = s.make_text(span.data(), span.data() + 1);
+    char* plain = s.make_text(p, p);
     EXPECT_STREQ(plain, "a");
-    char* empty = s.make_text(span.data() + 1, span.data() + 1);
+    char* empty = s.make_text(p + 1, p);
     EXPECT_STREQ(empty, "");
     EXPECT_EQ(s.requests, (std::vector<std::uint32_t>{6, 2, 1}));
-    EXPECT_THROW(s.make_text(span.data(), span.data() + 2), std::int8_t);
+    EXPECT_THROW(s.make_text(p, p + 1), std::int8_t);
+    EXPECT_THROW(s.make_text(p + 2, p + 1), std::int8_t) << "an empty span after a backslash";
     EXPECT_EQ(s.requests.size(), 3u);
     zo::free(escaped);
     zo::free(plain);

@@ -20,6 +20,8 @@ TEST(ZoheapDumpTest, EachCorruptionGivesItsVerdict) {
         {"spare node", [](zoheap&) {}, 3, "unused"},
         {"start below the region", [](zoheap& h) { h.nodes[1].start -= 2; }, 1, "pointer error"},
         {"end past the region", [](zoheap& h) { h.nodes[0].size += 2; }, 0, "pointer error"},
+        {"size wrapping past 4 GB", [](zoheap& h) { h.nodes[1].size = 0xFFFFFFF4; }, 1,
+         "pointer error"},
         {"gap after a block", [](zoheap& h) { h.nodes[1].size -= 2; }, 1, "region error"},
         {"overlap with the next", [](zoheap& h) { h.nodes[1].size += 2; }, 1, "region error"},
         {"next out of the table", [](zoheap& h) { h.nodes[2].next = 99; }, 2, "region error"},

@@ -23,7 +23,8 @@ constexpr const char* verdict_ok_last = "OK (last node)";
 // The checks run bounds first, in this order; the first failing one gives the verdict:
 // spare node (or an index outside the table), block outside the region, gap to the next block,
 // broken forward link, broken back link. An index outside the table, k's own or a link's, fails
-// its own check instead of being read.
+// its own check instead of being read. A block's end is computed without wrapping, so a damaged
+// size that would wrap past 4 GB still runs past the region.
 const char* zoheap::check_node(std::int32_t k, std::uint32_t start,
                                std::uint32_t end) const noexcept {
     if (k < 0 || k >= node_capacity || nodes[k].prev == -1) {

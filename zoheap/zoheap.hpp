@@ -69,9 +69,9 @@ class zoheap {
     // Builds the heap over `size` bytes at `base` (inside simulated memory) with `capacity` nodes.
     // Refuses (answers false, heap untouched) a table of fewer than 2 nodes or of more than 32767
     // (node indices are signed 16-bit, -1 the end mark), a region smaller than a block header or
-    // one that does not lie inside simulated memory.
-    [[nodiscard]] bool init(zoheap_node* table, std::uint16_t capacity, void* base,
-                            std::uint32_t size);
+    // one that does not lie inside simulated memory. The answer may go unread where the
+    // arguments are known to be sound.
+    bool init(zoheap_node* table, std::uint16_t capacity, void* base, std::uint32_t size);
 
     void* allocate(std::uint32_t n);
     void release(void* p);

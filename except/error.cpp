@@ -18,9 +18,9 @@ constexpr std::int16_t line_text_too_long = 61; // a formatted text did not fit 
 constexpr std::int32_t shrink_margin = 100;
 
 // Where a text goes when the heap cannot give the shared buffer a block: the failure being
-// reported is usually the heap's own.
-constexpr std::int16_t fallback_size = 512;
-char fallback_block[fallback_size];
+// reported is usually the heap's own. It holds the largest capacity a reservation can ask for.
+constexpr std::int16_t largest_capacity = 0x7FFF;
+char fallback_block[largest_capacity];
 
 message_table<1> fatal_abort_format("fatal_abort", message_kind::formats,
                                     {"\nfatal error! [%s(%d)]\n"});
@@ -53,14 +53,13 @@ void error_text_buffer_t::reserve(std::int32_t n) {
     }
     block = nullptr;
     capacity = 0;
-    const std::int32_t wanted = n > 0x7FFF ? 0x7FFF : n;
+    const std::int32_t wanted = n > largest_capacity ? largest_capacity : n;
     try {
         block = static_cast<char*>(allocate_plain(static_cast<std::size_t>(wanted)));
-        capacity = static_cast<std::int16_t>(wanted);
     } catch (const error&) {
         block = fallback_block;
-        capacity = wanted < fallback_size ? static_cast<std::int16_t>(wanted) : fallback_size;
     }
+    capacity = static_cast<std::int16_t>(wanted);
 }
 
 void error_text_buffer_t::check_length(std::int32_t len) const {

@@ -102,7 +102,7 @@ namespace {
 // A heap failure must be reportable on the heap that just failed: the text goes to the fallback.
 using ErrorTextFallbackTest = ::testing::Test;
 
-TEST(ErrorTextFallbackTest, EmptyListAfterEmptyListStillHasItsText) {
+TEST(ErrorTextFallbackTest, EmptyListAfterEmptyListStillHasItsTextAndSoHasALongerOne) {
     EXPECT_EXIT(
         {
             error_text_buffer.reserve(0); // no block: the next text needs a new one
@@ -111,7 +111,9 @@ TEST(ErrorTextFallbackTest, EmptyListAfterEmptyListStillHasItsText) {
                     allocate_plain(1);
                 }
             } catch (const memory_failure& e) {
-                std::exit(std::string(e.text()) == "memory failure: EmptyList" ? 0 : 1);
+                const bool shown = std::string(e.text()) == "memory failure: EmptyList";
+                const std::string long_text(1000, 'x');
+                std::exit(shown && sized_error(1001, long_text).text() == long_text ? 0 : 1);
             }
             std::exit(2);
         },

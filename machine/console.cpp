@@ -14,8 +14,9 @@ namespace zo::machine {
 namespace {
 
 // stdout_stream: the console's standard output.
-// - `allocate`: the library's allocator, null until registered; `block`: the 512-byte stream
-//   buffer taken through it at the first output, null before.
+// - `allocate`: the library's allocator, null until registered, and null again once it could
+//   not give the stream buffer: output is then unbuffered, as the run time's is without one.
+// - `block`: the 512-byte stream buffer taken through it at the first output, null before.
 // - `staged`/`capacity`: the staging area, the static one or, once a reservation needed more, a
 //   larger one from the host that replaced it; `used`: the bytes waiting in it.
 // - `capture`: the string a console_capture collects into, null for file descriptor 1.
@@ -176,12 +177,19 @@ void flush_at_exit() {
     console_flush();
 }
 
-// The run time takes its stream buffer at the first output, from the program's heap.
-void take_buffer() {
+// The run time takes its stream buffer at the first output, from the program's heap. A heap
+// that cannot give it leaves the stream unbuffered, so even a report of that heap's failure is
+// written.
+void take_buffer() noexcept {
     if (out.block != nullptr || out.allocate == nullptr) {
         return;
     }
-    out.block = static_cast<char*>(out.allocate(stdout_buffer_size));
+    try {
+        out.block = static_cast<char*>(out.allocate(stdout_buffer_size));
+    } catch (...) {
+        out.allocate = nullptr;
+        return;
+    }
     if (!out.exit_flush_registered) {
         std::atexit(flush_at_exit);
         out.exit_flush_registered = true;

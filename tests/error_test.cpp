@@ -84,6 +84,27 @@ TEST(ErrorTextBufferDeathTest, FatalAbortPrintsTheDefaultFormat) {
                  "fatal error! \\[zoheap.zoheap\\(185\\)\\]");
 }
 
+// The first output of a process whose heap is already exhausted: the stream buffer cannot be
+// taken, and the line is written unbuffered. The child runs from a fresh start, so nothing has
+// been printed before.
+TEST(ErrorTextBufferDeathTest, FatalAbortAsTheFirstOutputOfAnExhaustedHeapIsStillPrinted) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            with_stdout_on_stderr();
+            try {
+                for (;;) {
+                    allocate_plain(1);
+                }
+            } catch (const memory_failure&) {
+                fatal_abort("zoheap\\zoheap", 122);
+            }
+        },
+        "fatal error! \\[zoheap.zoheap\\(122\\)\\]");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 TEST(ErrorTextBufferTest, ATextOfOneLessThanTheCapacityFits) {
     EXPECT_STREQ(sized_error(11, "0123456789").text(), "0123456789");
 }

@@ -17,6 +17,10 @@
 
 namespace zo {
 
+// The heap's addresses, as the machine defines them for simulated memory.
+using machine::far_pointer_of;
+using machine::linear_address;
+
 class branchless_choice;
 
 // zoheap_node: one entry of the node table, fields in the table's order.
@@ -86,6 +90,13 @@ class zoheap {
     // and every other node is spare, with serial 0; otherwise a text naming the first problem.
     const char* check_heap() const noexcept;
 
+    // Steps of allocate. find_fit: next fit from the rover for a block of `bytes` (header
+    // included), which becomes the rover; raises memory_error when none fits. split: carves
+    // `bytes` from the low end of free block k for a spare node, which it answers, linked in
+    // before k; raises memory_failure EmptyList when no node is spare.
+    std::int16_t find_fit(std::uint32_t bytes);
+    std::int16_t split(std::int16_t k, std::uint32_t bytes);
+
   private:
     static constexpr std::uint32_t header_size = 2; // the block header: the node index
     static constexpr std::uint32_t largest_request = 0xFFFFFFFCu; // above it the size wraps
@@ -99,8 +110,6 @@ class zoheap {
     [[noreturn, gnu::cold, gnu::noinline]] static void reject_release(std::int16_t verdict);
     [[noreturn, gnu::cold, gnu::noinline]] static void reject_comment(std::int16_t verdict);
     bool fits(std::int16_t k, std::uint32_t bytes) const noexcept;
-    std::int16_t find_fit(std::uint32_t bytes);
-    std::int16_t split(std::int16_t k, std::uint32_t bytes);
     struct release_state;
     void merge_backwards(release_state& r);
     void merge_forwards(release_state& r);

@@ -2,6 +2,7 @@
 // plain heap allocation without a use comment, holding default-constructed records in every slot.
 #pragma once
 
+#include "containers/element_block.hpp"
 #include "except/errors.hpp"
 #include "zoheap/global.hpp"
 
@@ -24,18 +25,16 @@ inline constexpr std::int16_t modify_access = 116; // range_error: bad index, mo
 // - `data`: the record block (in simulated memory), owned by the array; null while it owns none,
 //   that is before the first growth and after `clear`.
 // - `count`: records in use, slots 0 .. count - 1.
-// - `capacity`: slots in the block, which is capacity * sizeof(T) bytes and at most 65535; every
+// - `capacity`: slots in the block, which is capacity * sizeof(T) bytes and at most 65535 (see
+//   element_block for types aligned to more than 2 bytes); every
 //   slot holds a record, default-constructed when the block was made.
 // - `delta`: the growth step of this instance, 5.
 // Invariant: 0 <= count <= capacity. Growth builds the new block completely before the header
 // changes, so a failing allocation leaves the array as it was.
-// T is trivially copyable (moved by bytes, never destroyed). Heap blocks are only 2-byte aligned,
-// hence alignof(T) <= 2; sizeof(T) >= 2 makes every capacity that fits a block of 65535 bytes fit
-// the 16-bit header, so a larger need fails in the heap instead of wrapping.
+// T is trivially copyable (moved by bytes, never destroyed).
 template <class T> class plain_vararray {
     static_assert(std::is_trivially_copyable_v<T>, "plain_vararray records move as raw bytes");
-    static_assert(alignof(T) <= 2, "plain_vararray records live in 2-byte aligned heap blocks");
-    static_assert(sizeof(T) >= 2, "a 16-bit capacity must cover every block of 65535 bytes");
+    using slots = element_block<T>;
 
   public:
     T* data = nullptr;
@@ -76,8 +75,8 @@ template <class T> class plain_vararray {
         }
     }
     // Empties the header; answers the block, now the caller's.
-    T* detach() noexcept {
-        T* block = data;
+    void* detach() noexcept {
+        void* block = slots::block_of(data);
         data = nullptr;
         count = 0;
         capacity = 0;
@@ -85,16 +84,16 @@ template <class T> class plain_vararray {
     }
     // A plain block of `slots` records, each default-constructed (value-initialised, so records
     // without a constructor start zeroed).
-    static T* new_block(std::int32_t slots) {
-        const std::size_t bytes = static_cast<std::size_t>(slots) * sizeof(T);
-        T* block = static_cast<T*>(allocate_plain(bytes));
+    static T* new_block(std::int32_t slot_count) {
+        void* const block = allocate_plain(slots::bytes_for(slot_count));
+        T* const first = slots::slots_in(block);
         try {
-            std::uninitialized_value_construct_n(block, slots);
+            std::uninitialized_value_construct_n(first, slot_count);
         } catch (...) {
             zo::free(block);
             throw;
         }
-        return block;
+        return first;
     }
     static void move_records(T* to, const T* from, std::int32_t n) noexcept {
         if (n > 0) {
@@ -122,10 +121,10 @@ template <class T> void plain_vararray<T>::grow(std::int16_t n) {
     }
     const std::int32_t stepped = std::int32_t{capacity} + delta;
     const std::int32_t new_capacity = stepped > need ? stepped : need;
-    T* block = new_block(new_capacity);
-    move_records(block, data, count);
-    T* old = data;
-    data = block;
+    T* const first = new_block(new_capacity);
+    move_records(first, data, count);
+    void* const old = slots::block_of(data);
+    data = first;
     capacity = static_cast<std::int16_t>(new_capacity);
     zo::release_plain(old);
 }

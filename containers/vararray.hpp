@@ -4,6 +4,7 @@
 // assignment.
 #pragma once
 
+#include "containers/element_block.hpp"
 #include "except/errors.hpp"
 #include "zoheap/global.hpp"
 
@@ -28,16 +29,14 @@ inline constexpr char vararray_comment[] = "vararray";
 //   that is before the first growth and after `clear`.
 // - `count`: elements in use; slots 0 .. count - 1 hold constructed elements, the slots from
 //   count up are raw memory.
-// - `capacity`: slots in the block, which is capacity * sizeof(T) bytes and at most 65535.
+// - `capacity`: slots in the block, which is capacity * sizeof(T) bytes and at most 65535 (see
+//   element_block for types aligned to more than 2 bytes).
 // - `delta`: the growth step of this instance, 5.
 // Invariant: 0 <= count <= capacity. Growth builds the new block completely before the header
 // changes, so a failing allocation or element copy leaves the array as it was.
-// T needs a default and a copy constructor, assignment and a destructor. Heap blocks are only
-// 2-byte aligned, hence alignof(T) <= 2; sizeof(T) >= 2 makes every capacity that fits a block of
-// 65535 bytes fit the 16-bit header, so a larger need fails in the heap instead of wrapping.
+// T needs a default and a copy constructor, assignment and a destructor.
 template <class T> class vararray {
-    static_assert(alignof(T) <= 2, "vararray elements live in 2-byte aligned heap blocks");
-    static_assert(sizeof(T) >= 2, "a 16-bit capacity must cover every block of 65535 bytes");
+    using slots = element_block<T>;
 
   public:
     T* data = nullptr;
@@ -78,9 +77,9 @@ template <class T> class vararray {
         }
     }
     // Destroys the elements and empties the header; answers the block, now the caller's.
-    T* detach() noexcept {
+    void* detach() noexcept {
         std::destroy_n(data, count);
-        T* block = data;
+        void* block = slots::block_of(data);
         data = nullptr;
         count = 0;
         capacity = 0;
@@ -109,17 +108,17 @@ template <class T> void vararray<T>::grow(std::int16_t n) {
     }
     const std::int32_t stepped = std::int32_t{capacity} + delta;
     const std::int32_t new_capacity = stepped > need ? stepped : need;
-    const std::size_t bytes = static_cast<std::size_t>(new_capacity) * sizeof(T);
-    T* block = static_cast<T*>(allocate_commented(bytes, vararray_comment));
+    void* const block = allocate_commented(slots::bytes_for(new_capacity), vararray_comment);
+    T* const first = slots::slots_in(block);
     try {
-        std::uninitialized_copy_n(data, count, block);
+        std::uninitialized_copy_n(data, count, first);
     } catch (...) {
         zo::free(block);
         throw;
     }
-    T* old = data;
-    std::destroy_n(old, count);
-    data = block;
+    std::destroy_n(data, count);
+    void* const old = slots::block_of(data);
+    data = first;
     capacity = static_cast<std::int16_t>(new_capacity);
     zo::release_plain(old);
 }

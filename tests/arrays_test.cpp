@@ -6,30 +6,45 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
 namespace zo {
 namespace {
 
-// A 15-byte element with constructors, shaped like a path component. `live` counts the objects
-// in existence, so every construction an array makes can be matched by a destruction.
+// The elements with constructors in existence, so every construction an array makes can be
+// matched by a destruction.
+int live_elements = 0;
+
+// A 15-byte element with constructors, shaped like a path component.
 struct tracked_node {
-    static int live;
     char bytes[15]{};
 
-    tracked_node() { ++live; }
+    tracked_node() { ++live_elements; }
     tracked_node(const tracked_node& other) {
         std::memcpy(bytes, other.bytes, sizeof bytes);
-        ++live;
+        ++live_elements;
     }
     tracked_node& operator=(const tracked_node&) = default;
-    ~tracked_node() { --live; }
+    ~tracked_node() { --live_elements; }
 };
-int tracked_node::live = 0;
 static_assert(sizeof(tracked_node) == 15 && alignof(tracked_node) == 1);
+
+// An element that owns host memory and needs 8-byte alignment, more than a heap block has.
+struct tracked_text {
+    std::string text = std::string(40, '-'); // longer than a short string keeps inline
+    std::int64_t tag = 0;
+
+    tracked_text() { ++live_elements; }
+    tracked_text(const tracked_text& other) : text(other.text), tag(other.tag) { ++live_elements; }
+    tracked_text& operator=(const tracked_text&) = default;
+    ~tracked_text() { --live_elements; }
+};
+static_assert(alignof(tracked_text) == 8);
 
 // An 8-byte plain record, shaped like a message set (two far pointers).
 struct plain_record {
@@ -38,32 +53,59 @@ struct plain_record {
 };
 static_assert(sizeof(plain_record) == 8 && alignof(plain_record) == 2);
 
+// A plain record aligned to 8 bytes.
+struct wide_record {
+    std::int64_t tag;
+    double rest;
+};
+static_assert(alignof(wide_record) == 8);
+
 int tag_of(const tracked_node& e) {
     return e.bytes[0];
+}
+int tag_of(const tracked_text& e) {
+    return e.text == std::string(40, '-') ? static_cast<int>(e.tag) : -1;
 }
 int tag_of(const plain_record& e) {
     return e.tag;
 }
+int tag_of(const wide_record& e) {
+    return static_cast<int>(e.tag);
+}
+int tag_of(const char& e) {
+    return e;
+}
 void set_tag(tracked_node& e, int tag) {
     e.bytes[0] = static_cast<char>(tag);
+}
+void set_tag(tracked_text& e, int tag) {
+    e.tag = tag;
 }
 void set_tag(plain_record& e, int tag) {
     e.tag = static_cast<std::int16_t>(tag);
 }
+void set_tag(wide_record& e, int tag) {
+    e.tag = tag;
+}
+void set_tag(char& e, int tag) {
+    e = static_cast<char>(tag);
+}
 
 // What differs between the two templates: the element, the raise sites and the block comment.
-struct constructed_elements {
-    using array = vararray<tracked_node>;
+// Each runs with the library's kind of element and with elements aligned to more than a heap
+// block is, or of one byte.
+template <class T> struct constructed_elements {
+    using array = vararray<T>;
     static constexpr const char* module_name = "VARARRAY";
     static constexpr std::int16_t read_line = 96;
     static constexpr std::int16_t modify_line = 105;
     static constexpr const char* comment = "vararray";
     // Exactly the slots in use hold live elements.
-    static void expect_live_slots(const array& a) { EXPECT_EQ(tracked_node::live, a.count); }
+    static void expect_live_slots(const array& a) { EXPECT_EQ(live_elements, a.count); }
 };
 
-struct plain_records {
-    using array = plain_vararray<plain_record>;
+template <class T> struct plain_records {
+    using array = plain_vararray<T>;
     static constexpr const char* module_name = "VARARYS";
     static constexpr std::int16_t read_line = 107;
     static constexpr std::int16_t modify_line = 116;
@@ -75,10 +117,17 @@ template <class Kind> class VararrayTest : public ::testing::Test {
   protected:
     using array = typename Kind::array;
 
+    using element = std::remove_pointer_t<decltype(array::data)>;
+
     void TearDown() override {
         EXPECT_EQ(testing::blocks_in_use(), blocks_before_);
-        EXPECT_EQ(tracked_node::live, 0);
-        tracked_node::live = 0; // one leaking test must not fail the next ones
+        EXPECT_EQ(live_elements, 0);
+        live_elements = 0; // one leaking test must not fail the next ones
+    }
+
+    // The heap node of the array's block.
+    static const zoheap_node& node_of_block(const array& a) {
+        return global_heap.nodes[global_heap.node_of(element_block<element>::block_of(a.data))];
     }
 
     // An array holding the given tags, in order.
@@ -100,7 +149,9 @@ template <class Kind> class VararrayTest : public ::testing::Test {
     std::uint16_t blocks_before_ = testing::blocks_in_use();
 };
 
-using array_kinds = ::testing::Types<constructed_elements, plain_records>;
+using array_kinds =
+    ::testing::Types<constructed_elements<tracked_node>, constructed_elements<tracked_text>,
+                     plain_records<plain_record>, plain_records<wide_record>, plain_records<char>>;
 TYPED_TEST_SUITE(VararrayTest, array_kinds);
 
 TYPED_TEST(VararrayTest, GrowsByDeltaOrToTheNeedWhenThatIsMore) {
@@ -146,12 +197,18 @@ TYPED_TEST(VararrayTest, ConstructionWithoutCapacityOwnsNoBlock) {
 
 TYPED_TEST(VararrayTest, DefaultBlockHasFiveSlotsAndTheTemplatesComment) {
     typename TestFixture::array a;
+    using element = typename TestFixture::element;
     ASSERT_NE(a.data, nullptr);
     EXPECT_EQ(a.capacity, 5);
     EXPECT_EQ(a.count, 0);
-    EXPECT_STREQ(global_heap.nodes[global_heap.node_of(a.data)].comment, TypeParam::comment);
+    EXPECT_STREQ(TestFixture::node_of_block(a).comment, TypeParam::comment);
+    // The block holds the slots exactly, plus room to align them where a block is not.
+    const std::size_t padding = alignof(element) > 2 ? alignof(element) : 0;
+    EXPECT_EQ(TestFixture::node_of_block(a).size, 2 + (5 * sizeof(element) + padding + 1) / 2 * 2);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data) % alignof(element), 0u);
     a.insert(6, -1); // a grown block carries it too
-    EXPECT_STREQ(global_heap.nodes[global_heap.node_of(a.data)].comment, TypeParam::comment);
+    EXPECT_STREQ(TestFixture::node_of_block(a).comment, TypeParam::comment);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data) % alignof(element), 0u);
 }
 
 TYPED_TEST(VararrayTest, InsertMovesTheTailUpAndAppendsForPositionsOutside) {
@@ -284,8 +341,9 @@ TYPED_TEST(VararrayTest, ClearReleasesTheBlockAndZeroesTheHeader) {
 // The block is sized in 32 bits: a need beyond 65535 bytes, or beyond a 16-bit count, fails in
 // the heap instead of wrapping to a small block, and the array stays as it was.
 TYPED_TEST(VararrayTest, GrowthPastSixtyFourKilobytesRaisesMemoryErrorAndKeepsTheArray) {
-    using element = std::remove_pointer_t<decltype(TestFixture::array::data)>;
-    const auto just_too_many = static_cast<std::int16_t>(0xFFFF / sizeof(element) + 1);
+    using element = typename TestFixture::element;
+    const auto just_too_many =
+        static_cast<std::int16_t>(std::min<std::size_t>(0xFFFF / sizeof(element) + 1, 32767));
     for (std::int16_t n : {just_too_many, std::int16_t{32767}}) {
         SCOPED_TRACE(n);
         typename TestFixture::array a;

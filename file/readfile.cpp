@@ -46,7 +46,7 @@ void close_after_failure(std::int16_t handle) noexcept {
 // 2. Length, block of length + 1 bytes, the whole file and a NUL, and the close; any failure,
 //    the close's own included, closes the file and releases the block before the error goes on.
 // 3. The block and length go to the caller.
-void readfile(filename_t& name, char** result, std::uint16_t* length) {
+void readfile(const filename_t& name, char** result, std::uint16_t* length) {
     const std::int16_t handle = primio_open(name, false, true);
     char* block = nullptr;
     std::uint16_t n = 0;

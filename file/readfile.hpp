@@ -13,6 +13,6 @@ namespace zo {
 // *length the number of bytes. A file of 65535 bytes or more is refused with file_error 4
 // ("Read"); every other failure is primio's file_error or the heap's memory_error, and leaves the
 // file closed and no block behind.
-void readfile(filename_t& name, char** result, std::uint16_t* length);
+void readfile(const filename_t& name, char** result, std::uint16_t* length);
 
 } // namespace zo

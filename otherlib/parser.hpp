@@ -88,6 +88,9 @@ class lng_parser : public text_scanner {
     lng_observer* observer = nullptr;
 
     lng_parser(message_store& store, memory_pool& text_pool, const char* text);
+    // The same, from the addresses of the target and its pool, as the fields hold them.
+    lng_parser(message_store* store, memory_pool* text_pool, const char* text)
+        : lng_parser(*store, *text_pool, text) {}
     ~lng_parser();
     lng_parser(const lng_parser&) = delete;
     lng_parser& operator=(const lng_parser&) = delete;
@@ -115,9 +118,10 @@ class lng_parser : public text_scanner {
     void next_content_line();
     // Raises NoComma unless the cursor is on a comma; steps over it and the blanks after it.
     void expect_comma();
+    // Raises NoColon unless the cursor is on a colon; steps over it and the blanks after it.
+    void expect_colon();
 
   private:
-    void expect_colon();
     void continue_list();
 
     void parse_language_section(const char* language);

@@ -293,11 +293,13 @@ TEST(ParserTest, LineLevelPrimitivesStopWhereTheGrammarGoesOn) {
         {"only comments to the end", "\n  % only\n", &lng_parser::next_content_line, 10, -1},
         {"comma and blanks", ", \tx", &lng_parser::expect_comma, 3, -1},
         {"no comma", "x,", &lng_parser::expect_comma, 0, 17},
+        {"colon and blanks", ":  'x'", &lng_parser::expect_colon, 3, -1},
+        {"no colon", " :", &lng_parser::expect_colon, 0, 24},
     };
     for (const primitive_case& c : cases) {
         memory_pool pool;
         message_store store;
-        lng_parser parser(store, pool, c.text.c_str());
+        lng_parser parser(&store, &pool, c.text.c_str());
         int code = -1;
         try {
             (parser.*c.step)();

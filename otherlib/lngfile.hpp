@@ -3,6 +3,7 @@
 #pragma once
 
 #include "except/message_store.hpp"
+#include "except/messages.hpp"
 #include "file/pool.hpp"
 #include "otherlib/parser.hpp"
 
@@ -81,8 +82,9 @@ class installed_lng_file : public lng_file {
 inline constexpr const char* default_language = "English";
 
 // Loads "errors.lng" from the current directory for `language` and installs it as the message
-// source, on the first call of the run; a later call changes nothing, whatever its language.
-// Errors go to the caller; every table then keeps its built-in texts.
+// source (`message_source`), on the first call of the run that loads it; a later call changes
+// nothing, whatever its language. Errors go to the caller; every table then keeps its built-in
+// texts, and the next call tries the load again.
 void load_error_texts(const char* language);
 // The same for the default language.
 void load_error_texts();

@@ -26,8 +26,8 @@ inline constexpr std::int16_t modify_access = 116; // range_error: bad index, mo
 //   that is before the first growth and after `clear`.
 // - `count`: records in use, slots 0 .. count - 1.
 // - `capacity`: slots in the block, which is capacity * sizeof(T) bytes and at most 65535 (see
-//   element_block for types aligned to more than 2 bytes); every
-//   slot holds a record, default-constructed when the block was made.
+//   element_block for types aligned to more than 2 bytes); every slot holds a record,
+//   default-constructed when the block was made.
 // - `delta`: the growth step of this instance, 5.
 // Invariant: 0 <= count <= capacity. Growth builds the new block completely before the header
 // changes, so a failing allocation leaves the array as it was.

@@ -1,7 +1,7 @@
 #include "test/json_report.hpp"
 
 #include "machine/console.hpp"
-#include "zoheap/dump_json.hpp"
+#include "views/dump_json.hpp"
 
 namespace zo {
 

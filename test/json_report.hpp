@@ -1,14 +1,14 @@
 // The report of --json: every dump and the error report as one JSON object per line, and nothing
 // else on standard output. docs/heaptest-json.schema.json describes the objects:
 //   {"kind": "dump", ["ruler": R,] "dump": "start" | "iteration" | "error" | "final",
-//    "iteration": N or null, ...the heap's members (zoheap/dump_json.hpp)}
+//    "iteration": N or null, ...the heap's members (views/dump_json.hpp)}
 //   {"kind": "error", ["ruler": R,] "module": M or null, "line": N or null, "text": T}
 // "iteration" is null for the start and final dumps. The ruler becomes the member "ruler" of the
 // first object of the run.
 #pragma once
 
 #include "test/report.hpp"
-#include "zoheap/json_line.hpp"
+#include "views/json_line.hpp"
 
 namespace zo {
 

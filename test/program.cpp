@@ -2,7 +2,7 @@
 
 #include "machine/console.hpp"
 #include "machine/host_files.hpp"
-#include "test/heap_map.hpp"
+#include "test/map_report.hpp"
 #include "test/json_report.hpp"
 #include "test/stress.hpp"
 #include "test/text_report.hpp"

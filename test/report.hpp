@@ -4,23 +4,12 @@
 #pragma once
 
 #include "except/error.hpp"
+#include "views/dump_moment.hpp"
 #include "zoheap/zoheap.hpp"
 
 #include <cstdint>
 
 namespace zo {
-
-// Which dump of the run a dump is.
-enum class dump_moment : std::uint8_t {
-    start,     // the heap as loading the language file left it
-    iteration, // every 1024 iterations of the stress loop, the first at 0
-    error,     // the snapshot at the point of an error in the stress loop
-    final,     // after the stress loop, the test blocks released
-};
-
-// The name of a moment as the JSON dump and the map give it: "start", "iteration", "error",
-// "final".
-const char* moment_name(dump_moment moment) noexcept;
 
 // stress_report: told of everything the stress test shows, in the order it happens: the ruler,
 // then the dumps, then at most one caught error. `iterations` is the count of iterations completed

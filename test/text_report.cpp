@@ -3,7 +3,7 @@
 #include "console/console_line.hpp"
 #include "machine/console.hpp"
 #include "test/stress.hpp"
-#include "zoheap/stats.hpp"
+#include "views/stats.hpp"
 
 #include <array>
 #include <cstdint>

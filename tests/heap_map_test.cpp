@@ -1,6 +1,6 @@
 #include "fixed_heap.hpp"
 
-#include "test/heap_map.hpp"
+#include "views/heap_map.hpp"
 
 #include <array>
 #include <string>

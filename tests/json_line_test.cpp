@@ -1,5 +1,5 @@
 #include "machine/console.hpp"
-#include "zoheap/json_line.hpp"
+#include "views/json_line.hpp"
 
 #include <gtest/gtest.h>
 

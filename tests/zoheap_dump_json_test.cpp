@@ -1,6 +1,6 @@
 #include "fixed_heap.hpp"
 
-#include "zoheap/dump_json.hpp"
+#include "views/dump_json.hpp"
 
 namespace zo {
 namespace {

@@ -1,6 +1,6 @@
 #include "heap_fixture.hpp"
 
-#include "zoheap/stats.hpp"
+#include "views/stats.hpp"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 // Each row is cut into pixel columns; a column takes the kind that covers most of its bytes. The
 // columns of one kind make one stroked line across the row whose dash pattern leaves out the
 // columns of the other kinds: one short element per kind and row, however fragmented the heap.
-#include "test/heap_map.hpp"
+#include "views/heap_map.hpp"
 
 #include <algorithm>
 #include <array>

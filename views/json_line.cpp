@@ -1,4 +1,4 @@
-#include "zoheap/json_line.hpp"
+#include "views/json_line.hpp"
 
 #include "machine/cp437.hpp"
 

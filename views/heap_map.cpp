@@ -1,7 +1,7 @@
 // Recording the heap map: each dump's blocks as runs of their kinds, sampled to a bounded number of
 // rows. The heap is only read, through its fields, and never through a step that can throw: the
 // map also records the snapshot of a heap at the point of an error.
-#include "test/heap_map.hpp"
+#include "views/heap_map.hpp"
 
 #include "machine/memory.hpp"
 #include "machine/memory_checker.hpp"

@@ -1,4 +1,4 @@
-#include "test/report.hpp"
+#include "views/dump_moment.hpp"
 
 namespace zo {
 

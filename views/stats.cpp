@@ -1,4 +1,4 @@
-#include "zoheap/stats.hpp"
+#include "views/stats.hpp"
 
 #include <cstring>
 

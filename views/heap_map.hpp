@@ -6,7 +6,7 @@
 // drawn shrunk at the right end, behind a break in the address axis.
 #pragma once
 
-#include "test/report.hpp"
+#include "views/dump_moment.hpp"
 #include "zoheap/zoheap.hpp"
 
 #include <cstddef>
@@ -70,19 +70,6 @@ class heap_map {
     std::uint32_t region_start_ = 0;
     std::uint32_t region_end_ = 0;
     std::vector<bool> marks_;
-};
-
-// map_report: after `next` has shown a dump, adds it to `map`.
-class map_report : public forwarding_report {
-  public:
-    map_report(stress_report& next, heap_map& map) : forwarding_report(next), map_(map) {}
-    void dump(const zoheap& heap, dump_moment moment, std::uint64_t iterations) override {
-        forwarding_report::dump(heap, moment, iterations);
-        map_.record(heap, moment, iterations);
-    }
-
-  private:
-    heap_map& map_;
 };
 
 } // namespace zo

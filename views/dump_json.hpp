@@ -3,7 +3,7 @@
 // A pure reader of the heap like the text dump: it never allocates and never changes the heap.
 #pragma once
 
-#include "zoheap/json_line.hpp"
+#include "views/json_line.hpp"
 #include "zoheap/zoheap.hpp"
 
 namespace zo {

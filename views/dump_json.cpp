@@ -1,6 +1,6 @@
-#include "zoheap/dump_json.hpp"
+#include "views/dump_json.hpp"
 
-#include "zoheap/stats.hpp"
+#include "views/stats.hpp"
 
 #include <array>
 #include <charconv>

@@ -225,8 +225,8 @@ class resolver {
 
 // The mounted folder and the DOS current directory. `root` is the folder's open directory, or
 // null when the start folder could not be opened (every path is then "path not found"); `names`
-// are the host names from "/" that its path text shows, for showing only; `current` the host names
-// below the root of the DOS current directory.
+// are the host names from "/" that its path text shows, for showing and for link texts that name
+// it; `current` the host names below the root of the DOS current directory.
 struct drive_state {
     bool mounted = false;
     shared_step root;

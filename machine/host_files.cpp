@@ -112,6 +112,37 @@ int retrying_open(int folder, const char* name) {
     return fd;
 }
 
+// Why an output path may not be replaced: 0 for a regular file that may be written, or nothing;
+// EISDIR for a directory, `not_regular` for another kind, else the host's error.
+int refusal_of(const char* path, int not_regular) {
+    struct stat status;
+    if (::stat(path, &status) != 0) {
+        return errno == ENOENT ? 0 : errno;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return EISDIR;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return not_regular;
+    }
+    return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// Takes a path that is a link to the file it leads to; answers 0 or the host's error.
+int follow_link(std::string& path) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+        return 0;
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return errno;
+    }
+    path = resolved;
+    std::free(resolved);
+    return 0;
+}
+
 } // namespace
 
 // 1. Open a regular file only.
@@ -155,36 +186,14 @@ std::optional<host_file_id> host_file_identity(const char* path) noexcept {
                         static_cast<std::uint64_t>(status.st_ino)};
 }
 
-// 1. Refuse a path of another kind than a regular file, and a file that may not be written.
-// 2. Take the file a link leads to.
-// 3. Make the temporary file beside it.
-host_output_file::host_output_file(const char* path) {
-    struct stat status;
-    if (::stat(path, &status) == 0) {
-        if (S_ISDIR(status.st_mode)) {
-            error_ = EISDIR;
-        } else if (!S_ISREG(status.st_mode)) {
-            error_ = not_regular;
-        } else if (::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) {
-            error_ = errno;
-        }
-    } else if (errno != ENOENT) {
-        error_ = errno;
-    }
-    if (error_ != 0) {
-        return;
-    }
+host_output_file::host_output_file(const char* path) : error_(refusal_of(path, not_regular)) {
     std::string target = path;
-    if (::lstat(path, &status) == 0 && S_ISLNK(status.st_mode)) {
-        char* resolved = ::realpath(path, nullptr);
-        if (resolved == nullptr) {
-            error_ = errno;
-            return;
-        }
-        target = resolved;
-        std::free(resolved);
+    if (error_ == 0) {
+        error_ = follow_link(target);
     }
-    open_temporary(target);
+    if (error_ == 0) {
+        open_temporary(target);
+    }
 }
 
 // The folder is the path up to its last slash; a path that ends in one names a folder.

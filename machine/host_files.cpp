@@ -242,7 +242,7 @@ bool host_output_file::commit() noexcept {
     if (fd_ < 0) {
         return error_ == 0;
     }
-    if (error_ == 0 && ::fsync(fd_) != 0) {
+    if (error_ == 0 && ::fdatasync(fd_) != 0) {
         error_ = errno;
     }
     if (::close(std::exchange(fd_, -1)) != 0 && error_ == 0) {

@@ -58,10 +58,9 @@ std::optional<std::string> read_link(const directory_step& directory, const std:
 
 // Resolution of host names below the top of a tree, the drive's root. A place is a chain of
 // directories from the top. Links are read and followed here, each name opened from the directory
-// before it with O_NOFOLLOW. A link's target
-// that leaves the top (by ".." above it, or from "/") is followed by its text alone, touching
-// nothing outside, and comes back in only where that text reaches the top's own host names again;
-// a target that ends outside is "access denied".
+// before it with O_NOFOLLOW. A link's target that leaves the top (by ".." above it, or from "/")
+// is followed by its text alone, touching nothing outside, and comes back in only where that text
+// reaches the top's own host names again; a target that ends outside is "access denied".
 class resolver {
   public:
     resolver(shared_step top, const std::vector<std::string>& top_names)

@@ -28,7 +28,9 @@
 // and error; 3 (auxiliary) and 4 (printer) are null devices that read nothing and swallow every
 // write, with no host descriptor behind them. Closing a standard handle frees its DOS number but
 // leaves the host descriptor open for the run-time library. A new handle is the lowest free
-// number from 5.
+// number from 5. Every host descriptor the services open (a file's, a directory's, the drive's) is
+// 3 or above with close-on-exec (`clear_of_standard`), whatever the host program has done with its
+// standard descriptors since start-up.
 //
 // A host call that fails with an error standing for a hardware fault enters the critical-error
 // vector (24h) with the DOS critical-error number in the low byte of DI, the drive (2 = C:) in AL

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -57,12 +56,11 @@ std::optional<std::string> read_link(const directory_step& directory, const std:
     }
 }
 
-// Resolution of host names below the top of a tree (the drive's root, or the host's "/" while a
-// folder is mounted). A place is a chain of directories from the top. Links are read and
-// followed here, each name opened from the directory before it with O_NOFOLLOW. A link's target
-// that leaves the top (by ".." above it, or from "/") is followed by its text alone, touching
-// nothing outside, and comes back in only where that text reaches the top's own host names again;
-// a target that ends outside is "access denied".
+// Resolution of host names below the top of a tree, the drive's root. A place is a chain of
+// directories from the top. Links are read and followed here, each name opened from the directory
+// before it with O_NOFOLLOW. A link's target that leaves the top (by ".." above it, or from "/")
+// is followed by its text alone, touching nothing outside, and comes back in only where that text
+// reaches the top's own host names again; a target that ends outside is "access denied".
 class resolver {
   public:
     resolver(shared_step top, const std::vector<std::string>& top_names)
@@ -71,8 +69,8 @@ class resolver {
     // Goes down from `at` into the directory `name` (an exact host name), following a link there.
     // A name that is missing or no directory is "path not found".
     outcome enter(directory_chain& at, const std::string& name) {
-        descriptor fd(
-            retrying([&] { return openat(at.back()->fd.get(), name.c_str(), directory_flags); }));
+        descriptor fd =
+            opened([&] { return openat(at.back()->fd.get(), name.c_str(), directory_flags); });
         if (fd) {
             at.push_back(std::make_shared<const directory_step>(std::move(fd), name));
             return answer(0);
@@ -226,8 +224,8 @@ class resolver {
 
 // The mounted folder and the DOS current directory. `root` is the folder's open directory, or
 // null when the start folder could not be opened (every path is then "path not found"); `names`
-// are the host names that lead to it from "/"; `current` the host names below the root of the
-// DOS current directory.
+// are the host names from "/" that its path text shows, for showing and for link texts that name
+// it; `current` the host names below the root of the DOS current directory.
 struct drive_state {
     bool mounted = false;
     shared_step root;
@@ -249,33 +247,79 @@ std::optional<std::string> current_folder_text() {
     return text;
 }
 
-// Opens a host folder from "/", one name at a time and following its links, so that a folder of
-// any depth opens; sets the drive on it.
-bool mount(const std::string& folder) {
-    std::string path = folder;
-    if (path.empty()) {
-        return false;
-    }
-    if (path.front() != '/') {
+// The host names from "/" that a folder's path text shows, made absolute from the current folder
+// and with "." and ".." taken out by the text alone; none when the current folder has no text.
+std::optional<std::vector<std::string>> shown_names(const std::string& folder) {
+    std::string text = folder;
+    if (text.front() != '/') {
         const std::optional<std::string> current = current_folder_text();
         if (!current) {
-            return false;
+            return std::nullopt;
         }
-        path = *current + '/' + path;
+        text = folder == "." ? *current : *current + '/' + folder;
     }
-    descriptor slash(retrying([] { return open("/", directory_flags); }));
-    if (!slash) {
+    std::vector<std::string> names;
+    for (const std::string_view name : components(text)) {
+        if (name == "..") {
+            if (!names.empty()) {
+                names.pop_back();
+            }
+        } else if (name != ".") {
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
+// The longest path text opened in one host call; a longer one is opened a piece at a time, each
+// from the folder the one before opened, so that a folder of any depth opens.
+constexpr std::size_t path_piece_limit = 2048;
+
+// Where the first piece of a path text ends: after its last slash within the limit.
+std::size_t piece_end(std::string_view path) {
+    if (path.size() <= path_piece_limit) {
+        return path.size();
+    }
+    const std::size_t slash = path.rfind('/', path_piece_limit - 1);
+    if (slash != std::string_view::npos) {
+        return slash + 1;
+    }
+    return std::min(path.find('/'), path.size()); // one name past the limit: the host refuses it
+}
+
+// Opens a host folder by its path from the current folder, following links as the host does,
+// holding no more than the descriptor of the piece before while it goes.
+descriptor open_folder(std::string_view path) {
+    constexpr int folder_flags = directory_flags & ~O_NOFOLLOW;
+    descriptor folder;
+    while (!path.empty()) {
+        const std::string piece(path.substr(0, piece_end(path)));
+        path.remove_prefix(piece.size());
+        const int from = folder ? folder.get() : AT_FDCWD;
+        folder = opened([&] { return openat(from, piece.c_str(), folder_flags); });
+        if (!folder) {
+            break;
+        }
+    }
+    return folder;
+}
+
+// Sets the drive on a host folder, opened once: "." is the folder the process has open. Its names
+// are kept for showing and for the texts of links that come back into it, never looked up again.
+bool mount(const std::string& folder) {
+    if (folder.empty()) {
         return false;
     }
-    const std::vector<std::string> no_names;
-    directory_chain at{std::make_shared<const directory_step>(std::move(slash), "")};
-    if (resolver(at.front(), no_names).follow(at, path).failed()) {
+    descriptor root = open_folder(folder);
+    if (!root) {
         return false;
     }
-    drive.root = at.back();
-    drive.names.clear();
-    std::transform(std::next(at.begin()), at.end(), std::back_inserter(drive.names),
-                   [](const shared_step& s) { return s->name; });
+    std::optional<std::vector<std::string>> names = shown_names(folder);
+    if (!names) {
+        return false;
+    }
+    drive.root = std::make_shared<const directory_step>(std::move(root), "");
+    drive.names = std::move(*names);
     drive.current.clear();
     drive.mounted = true;
     return true;
@@ -315,16 +359,14 @@ entry find_entry(directory_chain directory, std::string name) {
 
 listing list_directory(const directory_step& directory) {
     listing l;
-    const int fd = retrying(
-        [&] { return openat(directory.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    DIR* d = fd == -1 ? nullptr : fdopendir(fd);
+    descriptor fd =
+        opened([&] { return openat(directory.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    DIR* d = fd ? fdopendir(fd.get()) : nullptr;
     if (d == nullptr) {
         l.error = errno;
-        if (fd != -1) {
-            close(fd);
-        }
         return l;
     }
+    fd.release(); // the stream owns it now
     while (const dirent* e = readdir(d)) {
         const std::string_view name(e->d_name);
         if (name != "." && name != "..") {

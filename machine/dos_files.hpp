@@ -3,9 +3,12 @@
 // Every service takes the inputs its DOS function takes and answers as DOS does: carry clear with
 // the result in AX (and DX for 32-bit results), or carry set with the DOS error code in AX.
 //
-// Drive C: is a host folder: the folder in which the program started (taken at the first use of a
-// service), or one that `mount_drive_c` names, of any depth. It is held open from its mount. It is
-// the only drive; every other drive letter is "invalid drive" (15). The DOS current directory
+// Drive C: is a host folder: the folder the program has open as its current folder (taken at the
+// first use of a service), or one that `mount_drive_c` names, of any depth. It is opened once, by
+// one host call from the current folder where its path is short enough (else a piece at a time),
+// and held by one descriptor. Its path text is kept for showing and for the texts of links that
+// name it, never looked up again: a file system mounted over that path does not change the drive.
+// It is the only drive; every other drive letter is "invalid drive" (15). The DOS current directory
 // starts at the drive's root. A DOS path maps to names below the folder: backslash and slash both
 // separate, a leading separator starts at the root, "." stays and ".." goes up but never above the
 // root, and no ".." ever reaches the host. Each name is the host's name of that exact spelling
@@ -25,7 +28,9 @@
 // and error; 3 (auxiliary) and 4 (printer) are null devices that read nothing and swallow every
 // write, with no host descriptor behind them. Closing a standard handle frees its DOS number but
 // leaves the host descriptor open for the run-time library. A new handle is the lowest free
-// number from 5.
+// number from 5. Every host descriptor the services open (a file's, a directory's, the drive's) is
+// 3 or above with close-on-exec (`clear_of_standard`), whatever the host program has done with its
+// standard descriptors since start-up.
 //
 // A host call that fails with an error standing for a hardware fault enters the critical-error
 // vector (24h) with the DOS critical-error number in the low byte of DI, the drive (2 = C:) in AL
@@ -35,8 +40,11 @@
 // which the host has completed when it reports the interruption.
 #pragma once
 
+#include "machine/host_files.hpp"
+
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace zo::machine {
@@ -145,12 +153,20 @@ dos_result dos_find_next_file();                                               /
 void* dos_get_dta() noexcept;
 void dos_set_dta(void* dta) noexcept;
 
-// Mounts a host folder as drive C: and puts the current directory at its root. Answers false,
-// and leaves the drive as it was, when the folder cannot be resolved.
+// Mounts a host folder as drive C: and puts the current directory at its root; "." is the folder
+// the process has open. Answers false, and leaves the drive as it was, when the folder cannot be
+// opened or the current folder has no path text.
 bool mount_drive_c(const std::string& host_folder);
-// The host folder (fully resolved) that drive C: stands for, empty when the start folder could not
-// be opened; mounts the start folder at first use.
+// The path text of the host folder that drive C: stands for: the current folder's for ".", else
+// the path named, made absolute from the current folder and with "." and ".." taken out by the
+// text alone. Empty when the start folder could not be opened; mounts the start folder at first
+// use.
 std::string drive_c_folder();
+
+// The host file that a DOS path names on drive C:, found as open finds it (links followed inside
+// the drive); none when nothing is there or the path does not resolve. Compared with
+// `host_file_identity` of a host path, it tells whether that path names the same file.
+std::optional<host_file_id> dos_file_identity(const char* path);
 
 // Makes the next `count` calls of a service fail as the given critical error would, before the
 // host is asked; a count of 0 ends an injection still pending.

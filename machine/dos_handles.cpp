@@ -93,10 +93,10 @@ outcome open_regular(const directory_chain& directory, const std::string& name, 
         if (!h) {
             return dos_failure(dos_error_too_many_open_files);
         }
-        descriptor fd(retrying([&] {
+        descriptor fd = opened([&] {
             return openat(e.directory.back()->fd.get(), e.name.c_str(),
                           flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
-        }));
+        });
         if (fd) {
             return take_handle(*h, std::move(fd), access, creating);
         }
@@ -276,6 +276,19 @@ dos_result dos_write_file(std::uint16_t handle, const void* buffer, std::uint16_
 dos_result dos_seek_file(std::uint16_t handle, std::int32_t offset, std::uint8_t method) {
     return detail::run_service(dos_service::seek,
                                [&] { return detail::seek_handle(handle, offset, method); });
+}
+
+std::optional<host_file_id> dos_file_identity(const char* path) {
+    const detail::file_target t = detail::target_of(path);
+    if (t.failure.failed()) {
+        return std::nullopt;
+    }
+    const detail::entry e = detail::find_entry(t.directory, t.name);
+    if (e.failure.failed()) {
+        return std::nullopt;
+    }
+    return host_file_id{static_cast<std::uint64_t>(e.status.st_dev),
+                        static_cast<std::uint64_t>(e.status.st_ino)};
 }
 
 } // namespace zo::machine

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "machine/dos_files.hpp"
+#include "machine/process.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -118,9 +119,15 @@ class descriptor {
     int fd_;
 };
 
-// One directory on a way down from the top of a tree (the drive's root, or the host's "/" while a
-// folder is mounted): its open descriptor (one that only looks names up, where the host has such
-// descriptors) and the host name under which the directory above holds it (empty for the top).
+// The descriptor a host call opens, the call repeated while a signal interrupts it, kept clear
+// of the standard descriptors 0-2.
+template <class Open> descriptor opened(Open open) {
+    return descriptor(clear_of_standard(retrying(open)));
+}
+
+// One directory on a way down from the drive's root: its open descriptor (one that only looks
+// names up, where the host has such descriptors) and the host name under which the directory above
+// holds it (empty for the top).
 struct directory_step {
     directory_step(descriptor d, std::string n) : fd(std::move(d)), name(std::move(n)) {}
     descriptor fd;

@@ -59,6 +59,17 @@ bool open_standard_descriptors() noexcept {
     return true;
 }
 
+int clear_of_standard(int fd) noexcept {
+    if (fd < 0 || fd > STDERR_FILENO) {
+        return fd;
+    }
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return moved;
+}
+
 int write_fully(int fd, const char* data, std::size_t length) noexcept {
     while (length > 0) {
         const ssize_t n = ::write(fd, data, length);

@@ -6,6 +6,12 @@
 //   descriptor, so without this step a DOS file could land on a standard descriptor: console
 //   output would go into it, or its bytes would be read as keys. Answers false when a descriptor
 //   stays closed.
+// - `clear_of_standard(fd)` takes a descriptor the machine has just opened and answers one of 3 or
+//   above with close-on-exec: `fd` itself, or a duplicate from 3 up with `fd` closed. Every
+//   descriptor the machine opens for itself (DOS files, the drive's directories, host files read
+//   or written) passes through it, so none takes a standard descriptor that the host program
+//   closed after start-up, where console output or key reads would reach it. A failed open (-1)
+//   is answered as it is, and so is a failed duplicate, errno telling why.
 // - `write_fully` writes every byte or answers the errno that stopped it (0 when all were
 //   written). An interrupted write is repeated, and a write that would block (a non-blocking
 //   descriptor) waits until the descriptor is writable, so no byte is dropped.
@@ -21,6 +27,8 @@
 namespace zo::machine {
 
 [[nodiscard]] bool open_standard_descriptors() noexcept;
+
+[[nodiscard]] int clear_of_standard(int fd) noexcept;
 
 [[nodiscard]] int write_fully(int fd, const char* data, std::size_t length) noexcept;
 

@@ -15,7 +15,6 @@ namespace {
 
 constexpr const char* pool_comment = "language file";
 constexpr std::uint16_t path_limit = 85; // characters of the path text besides its NUL
-constexpr const char* error_file_name = "errors.lng";
 
 } // namespace
 
@@ -101,7 +100,7 @@ lng_declarations::lng_declarations(lng_text source)
 }
 
 void load_error_texts(const char* language) {
-    const filename_t name(error_file_name);
+    const filename_t name(lng_file_name);
     static installed_lng_file error_texts(&message_source, name, language);
 }
 

@@ -78,6 +78,9 @@ class installed_lng_file : public lng_file {
     ~installed_lng_file();
 };
 
+// The language file's DOS path, in the current directory.
+inline constexpr const char* lng_file_name = "errors.lng";
+
 // The language of the program's texts unless another is chosen.
 inline constexpr const char* default_language = "English";
 

@@ -1,9 +1,11 @@
 #include "test/program.hpp"
 
 #include "machine/console.hpp"
+#include "machine/dos_files.hpp"
 #include "machine/host_files.hpp"
-#include "test/map_report.hpp"
+#include "otherlib/lngfile.hpp"
 #include "test/json_report.hpp"
+#include "test/map_report.hpp"
 #include "test/stress.hpp"
 #include "test/text_report.hpp"
 
@@ -33,10 +35,16 @@ machine::console_rendering rendering_for(const options& chosen) {
     return chosen.json ? machine::console_rendering::bytes : machine::automatic_rendering();
 }
 
-// Writes the picture and closes the file; answers whether both worked.
+// Whether the map's path names the language file the run reads, whatever the texts of the two.
+bool names_language_file(const std::string& path) {
+    const std::optional<machine::host_file_id> file = machine::host_file_identity(path.c_str());
+    return file && file == machine::dos_file_identity(lng_file_name);
+}
+
+// Writes the picture and puts the file in place; answers whether both worked.
 bool write_map(machine::host_output_file& file, const heap_map& map) {
     const bool written = file.write(map.svg());
-    return file.close() && written;
+    return file.commit() && written;
 }
 
 } // namespace
@@ -45,6 +53,10 @@ int run_chosen(const options& chosen) {
     machine::set_console_rendering(rendering_for(chosen));
     std::optional<machine::host_output_file> map_file;
     if (chosen.map) {
+        if (names_language_file(*chosen.map)) {
+            complain_about_map("create", *chosen.map, "it is the language file");
+            return exit_usage_error;
+        }
         map_file.emplace(chosen.map->c_str());
         if (!map_file->is_open()) {
             complain_about_map("create", *chosen.map, map_file->failure());

@@ -9,8 +9,10 @@ namespace zo {
 inline constexpr int exit_map_not_written = 1;
 
 // Runs the stress test as `chosen` says and answers the exit status: 0; exit_usage_error when the
-// map file cannot be created, found before the test starts; exit_map_not_written when writing it
-// fails, after the program's output. Either failure is one line on standard error.
+// map file cannot be created or its path names the language file (the same host file, whatever
+// the texts), found before the test starts and anything is read or written; exit_map_not_written
+// when writing the map or putting it in place fails, after the program's output, the file at its
+// path then left as it was. Either failure is one line on standard error.
 int run_chosen(const options& chosen);
 
 } // namespace zo

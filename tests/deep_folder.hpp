@@ -1,11 +1,13 @@
-// A chain of nested folders below a base folder whose path is longer than any host path buffer
-// (PATH_MAX, 4096 bytes): no single host path can name its deepest folder, so it is built, filled
-// and removed through descriptors of each level, relative to the one above.
+// A chain of nested folders below a base folder: by default one whose path is longer than any host
+// path buffer (PATH_MAX, 4096 bytes), so that no single host path can name its deepest folder, or
+// any number of levels of one name. It is built, filled and removed through descriptors of one
+// level at a time, relative to the one above, so that it holds one descriptor however deep it is.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -16,27 +18,34 @@ namespace zo::testing {
 
 class deep_folder {
   public:
-    static constexpr std::size_t least_length = 5000; // bytes of the path below the base
+    // 20 levels of 250 bytes: 5020 bytes of path below the base.
+    explicit deep_folder(const std::filesystem::path& base)
+        : deep_folder(base, 20, std::string(250, 'd')) {}
 
-    explicit deep_folder(const std::filesystem::path& base) {
-        levels_.push_back(open_directory(AT_FDCWD, base.c_str()));
-        while (below_base_.size() < least_length) {
-            if (mkdirat(levels_.back(), level_name.c_str(), 0700) != 0) {
+    deep_folder(const std::filesystem::path& base, std::size_t levels, std::string level_name)
+        : level_name_(std::move(level_name)), levels_(levels) {
+        deepest_ = open_directory(AT_FDCWD, base.c_str());
+        for (std::size_t level = 0; level < levels_; ++level) {
+            if (mkdirat(deepest_, level_name_.c_str(), 0700) != 0) {
                 std::abort();
             }
-            levels_.push_back(open_directory(levels_.back(), level_name.c_str()));
-            below_base_ += '/' + level_name;
+            const int below = open_directory(deepest_, level_name_.c_str());
+            close(deepest_);
+            deepest_ = below;
+            below_base_ += '/' + level_name_;
         }
     }
     ~deep_folder() {
         for (const std::string& name : files_) {
-            unlinkat(levels_.back(), name.c_str(), 0);
+            unlinkat(deepest_, name.c_str(), 0);
         }
-        for (std::size_t level = levels_.size() - 1; level > 0; --level) {
-            close(levels_[level]);
-            unlinkat(levels_[level - 1], level_name.c_str(), AT_REMOVEDIR);
+        for (std::size_t level = levels_; level > 0; --level) {
+            const int above = open_directory(deepest_, "..");
+            close(deepest_);
+            unlinkat(above, level_name_.c_str(), AT_REMOVEDIR);
+            deepest_ = above;
         }
-        close(levels_.front());
+        close(deepest_);
     }
     deep_folder(const deep_folder&) = delete;
     deep_folder& operator=(const deep_folder&) = delete;
@@ -46,7 +55,7 @@ class deep_folder {
 
     // Writes a file into the deepest folder.
     void write(const std::string& name, const std::string& content) {
-        const int fd = openat(levels_.back(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int fd = openat(deepest_, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd == -1 ||
             ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
             std::abort();
@@ -58,7 +67,7 @@ class deep_folder {
     // Runs `work` with the deepest folder as the current folder, and answers what it answers.
     template <class Work> auto from_inside(Work work) const {
         const int saved = open_directory(AT_FDCWD, ".");
-        if (fchdir(levels_.back()) != 0) {
+        if (fchdir(deepest_) != 0) {
             std::abort();
         }
         auto result = work();
@@ -70,8 +79,6 @@ class deep_folder {
     }
 
   private:
-    static inline const std::string level_name = std::string(250, 'd');
-
     static int open_directory(int at, const char* name) {
         const int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd == -1) {
@@ -80,7 +87,9 @@ class deep_folder {
         return fd;
     }
 
-    std::vector<int> levels_; // the base, then each level down to the deepest
+    std::string level_name_;
+    std::size_t levels_;
+    int deepest_ = -1; // the deepest level made so far, the base before the first
     std::vector<std::string> files_;
     std::string below_base_;
 };

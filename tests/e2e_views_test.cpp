@@ -151,6 +151,9 @@ TEST(EndToEndViewsTest, BadValuesAreRefusedWithStatusTwo) {
          "cannot create the map file 'no/such/folder/map.svg': No such file or directory",
          false},
         {{"--map", "."}, "cannot create the map file '.': Is a directory", false},
+        {{"--map", "/dev/null"},
+         "cannot create the map file '/dev/null': Not a regular file",
+         false},
     };
     for (const auto& c : cases) {
         const answered_run run = run_with(c.arguments);
@@ -181,15 +184,6 @@ TEST(EndToEndViewsTest, TheMapIsWrittenAsTheProgramEnds) {
     EXPECT_EQ(exit_status(failed), 0);
     EXPECT_NE(failed.out.find("fileIO error  file errors.lng"), std::string::npos);
     EXPECT_NE(contents(empty.path() / "m.svg").find("before its first dump"), std::string::npos);
-}
-
-TEST(EndToEndViewsTest, AMapThatCannotBeWrittenIsStatusOneAfterTheOutput) {
-    const answered_run run = run_with({"--iterations", "100", "--map", "/dev/full"});
-    ASSERT_TRUE(answered(run));
-    EXPECT_EQ(exit_status(run), 1);
-    EXPECT_TRUE(testing::ends_with_final_dump(run.out));
-    EXPECT_EQ(run.err,
-              "heaptest: cannot write the map file '/dev/full': No space left on device\n");
 }
 
 } // namespace

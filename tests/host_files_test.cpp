@@ -1,15 +1,21 @@
 // Host files: whole reads with every byte as it is, the whole-file reader's length limit and no
-// read of anything but a regular file; writes that create or empty the file, never block, and
-// report the host's error.
+// read of anything but a regular file; whole files written beside the old one and put in its place
+// only by a commit, never blocking, and reporting the host's error; identities of files.
 #include "machine/host_files.hpp"
 
 #include "program_runner.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace zo {
@@ -67,55 +73,145 @@ std::string contents(const std::filesystem::path& p) {
     return s.str();
 }
 
-TEST(HostOutputFileTest, CreatesOrEmptiesTheFileAndWritesEveryByte) {
+// The names in a folder, in byte order.
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool is_temporary_of(const std::string& name, const std::string& file) {
+    return name.size() == file.size() + 12 && name.rfind("." + file + ".", 0) == 0 &&
+           name.substr(name.size() - 4) == ".tmp";
+}
+
+TEST(HostOutputFileTest, TheOldFileStaysUntilTheCommitPutsTheNewOneInPlace) {
     const temp_folder folder;
     const std::filesystem::path path = folder.path() / "picture.svg";
-    folder.write("picture.svg", std::string(100, 'x'));
+    folder.write("picture.svg", "old");
+    const mode_t saved_mask = ::umask(027);
     machine::host_output_file file(path.c_str());
-    ASSERT_TRUE(file.is_open());
+    ::umask(saved_mask);
+    ASSERT_TRUE(file.is_open()) << file.failure();
     const std::string big(1 << 20, 'y');
     EXPECT_TRUE(file.write("<svg/>\n"));
     EXPECT_TRUE(file.write(big));
-    EXPECT_TRUE(file.close());
+    const std::vector<std::string> during = names_in(folder.path());
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_TRUE(is_temporary_of(during[0], "picture.svg")) << during[0];
+    EXPECT_EQ(contents(path), "old");
+
+    EXPECT_TRUE(file.commit());
     EXPECT_STREQ(file.failure(), "");
     EXPECT_EQ(contents(path), "<svg/>\n" + big);
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"picture.svg"});
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_TRUE(file.commit());
+    EXPECT_FALSE(file.write("more"));
 }
 
-TEST(HostOutputFileTest, APathThatCannotBeCreatedSaysWhy) {
+// Without a commit nothing of the writing stays: neither a new file nor a change of the old one.
+TEST(HostOutputFileTest, AFileNotCommittedLeavesNothingBehind) {
     const temp_folder folder;
-    const struct {
-        std::filesystem::path path;
-        const char* failure;
-    } cases[] = {
-        {folder.path() / "missing" / "map.svg", "No such file or directory"},
-        {folder.path(), "Is a directory"},
-    };
-    for (const auto& c : cases) {
-        machine::host_output_file file(c.path.c_str());
-        EXPECT_FALSE(file.is_open()) << c.path;
-        EXPECT_STREQ(file.failure(), c.failure) << c.path;
-        EXPECT_FALSE(file.write("x"));
-        EXPECT_FALSE(file.close());
+    folder.write("old.svg", "old");
+    for (const char* name : {"old.svg", "new.svg"}) {
+        machine::host_output_file file((folder.path() / name).c_str());
+        ASSERT_TRUE(file.is_open()) << name;
+        EXPECT_TRUE(file.write("new"));
     }
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"old.svg"});
+    EXPECT_EQ(contents(folder.path() / "old.svg"), "old");
 }
 
-TEST(HostOutputFileTest, AFifoWithoutAReaderIsRefusedAtOnce) {
+// The file a link leads to is replaced, in its own folder; the link stays a link.
+TEST(HostOutputFileTest, ALinkHasTheFileItLeadsToReplaced) {
+    const temp_folder folder;
+    std::filesystem::create_directory(folder.path() / "elsewhere");
+    folder.write("elsewhere/map.svg", "old");
+    std::filesystem::create_symlink("elsewhere/map.svg", folder.path() / "link.svg");
+    machine::host_output_file file((folder.path() / "link.svg").c_str());
+    ASSERT_TRUE(file.is_open()) << file.failure();
+    EXPECT_EQ(names_in(folder.path() / "elsewhere").size(), 2u);
+    EXPECT_TRUE(file.write("new"));
+    EXPECT_TRUE(file.commit());
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "link.svg"));
+    EXPECT_EQ(contents(folder.path() / "elsewhere/map.svg"), "new");
+    EXPECT_EQ(names_in(folder.path() / "elsewhere"), std::vector<std::string>{"map.svg"});
+}
+
+// Nothing that could block is opened (a FIFO without a reader would be waited for), and nothing but
+// a regular file is replaced.
+TEST(HostOutputFileTest, APathThatCannotBeMadeSaysWhy) {
     const temp_folder folder;
     const std::filesystem::path fifo = folder.path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    machine::host_output_file file(fifo.c_str());
-    EXPECT_FALSE(file.is_open());
-    EXPECT_STREQ(file.failure(), "No such device or address");
+    std::vector<std::pair<std::filesystem::path, std::string>> cases = {
+        {folder.path() / "missing" / "map.svg", "No such file or directory"},
+        {folder.path(), "Is a directory"},
+        {folder.path().string() + "/", "Is a directory"},
+        {fifo, "Not a regular file"},
+        {"/dev/null", "Not a regular file"},
+    };
+    if (::geteuid() != 0) { // the administrator may write anything
+        std::filesystem::create_directory(folder.path() / "closed");
+        folder.write("read_only.svg", "old");
+        std::filesystem::permissions(folder.path() / "closed",
+                                     std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_exec);
+        std::filesystem::permissions(folder.path() / "read_only.svg",
+                                     std::filesystem::perms::owner_read);
+        cases.emplace_back(folder.path() / "closed" / "map.svg", "Permission denied");
+        cases.emplace_back(folder.path() / "read_only.svg", "Permission denied");
+    }
+    for (const auto& [path, failure] : cases) {
+        machine::host_output_file file(path.c_str());
+        EXPECT_FALSE(file.is_open()) << path;
+        EXPECT_EQ(file.failure(), failure) << path;
+        EXPECT_FALSE(file.write("x"));
+        EXPECT_FALSE(file.commit());
+    }
+    EXPECT_EQ(names_in(folder.path()).size(), geteuid() != 0 ? 3u : 1u);
 }
 
-// A full disk stops the writes; the first error is the one reported, also by close.
-TEST(HostOutputFileTest, AFailedWriteIsReportedAndEndsTheWriting) {
-    machine::host_output_file file("/dev/full");
-    ASSERT_TRUE(file.is_open());
-    EXPECT_FALSE(file.write("x"));
-    EXPECT_FALSE(file.write("y"));
-    EXPECT_FALSE(file.close());
-    EXPECT_STREQ(file.failure(), "No space left on device");
+// A write past the host's file-size limit (SIGXFSZ ignored, so the write fails) stops the
+// writing; the first error is the one the commit reports, and the old file stays as it was.
+TEST(HostOutputFileTest, AFailedWriteLeavesTheOldFile) {
+    const temp_folder folder;
+    const std::filesystem::path path = folder.path() / "map.svg";
+    folder.write("map.svg", "old");
+    const auto write_past_the_limit = [&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        machine::host_output_file file(path.c_str());
+        const bool refused =
+            file.is_open() && !file.write(std::string(2000, 'x')) && !file.write("y");
+        const bool reported = !file.commit() && file.failure() == std::string("File too large");
+        std::_Exit(refused && reported ? 0 : 1);
+    };
+    EXPECT_EXIT(write_past_the_limit(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(contents(path), "old");
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"map.svg"});
+}
+
+TEST(HostFileIdentityTest, TwoPathsOfOneFileHaveOneIdentity) {
+    const temp_folder folder;
+    folder.write("a", "x");
+    folder.write("b", "x");
+    std::filesystem::create_symlink("a", folder.path() / "link");
+    const auto identity = [&](const char* name) {
+        return machine::host_file_identity((folder.path() / name).c_str());
+    };
+    ASSERT_TRUE(identity("a"));
+    EXPECT_EQ(identity("a"), identity("link"));
+    EXPECT_EQ(identity("a"), machine::host_file_identity((folder.path() / "." / "a").c_str()));
+    EXPECT_NE(identity("a"), identity("b"));
+    EXPECT_FALSE(identity("missing"));
 }
 
 } // namespace

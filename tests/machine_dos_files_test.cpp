@@ -1,10 +1,12 @@
 #include "drive_fixture.hpp"
 
+#include "machine/console.hpp"
 #include "machine/dos_files.hpp"
 #include "machine/interrupts.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -117,6 +119,29 @@ TEST_F(MachineDosFilesTest, NewHandlesAreTheLowestFreeFromFiveUntilNoneIsLeft) {
     }
     EXPECT_EQ(dos_close_file(9).ax, dos_error_invalid_handle);
     EXPECT_EQ(dos_close_file(dos_handle_count).ax, dos_error_invalid_handle);
+}
+
+// Descriptor 1 closed after start-up, where the host would give the next file: the drive's folder
+// and a DOS file are opened elsewhere, so the console's text never goes into the file; the
+// console's write fails, which ends the process.
+TEST_F(MachineDosFilesTest, AFileOpenedWithStandardOutputClosedNeverGetsTheConsolesText) {
+    const auto write_with_output_closed = [this] {
+        ::close(STDOUT_FILENO);
+        if (!mount_drive_c(drive_.string())) {
+            std::_Exit(2);
+        }
+        const dos_result created = dos_create_file("OUT.TXT", 0);
+        if (created.carry || dos_write_file(created.ax, "dos", 3).carry ||
+            ::fcntl(STDOUT_FILENO, F_GETFD) != -1) {
+            std::_Exit(3);
+        }
+        console_puts("console");
+        console_flush();
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(write_with_output_closed(), ::testing::ExitedWithCode(1),
+                "write error on standard output: Bad file descriptor");
+    EXPECT_EQ(contents_or_error("OUT.TXT"), "dos");
 }
 
 TEST_F(MachineDosFilesTest, AccessModesHoldPerHandle) {

@@ -18,6 +18,10 @@
 #include <string>
 #include <thread>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zo::machine {
@@ -235,6 +239,52 @@ TEST_F(MachineDrivePathsTest, AFolderDeeperThanAHostPathMountsAndItsFilesOpen) {
     ASSERT_TRUE(mount_drive_c(expected));
     EXPECT_EQ(contents("deep.txt"), "deep");
     EXPECT_EQ(found("*.*"), "DEEP.TXT:4 ");
+}
+
+// 1,100 levels would take as many descriptors were the folder opened a level at a time; the
+// drive holds one.
+TEST_F(MachineDrivePathsTest, AFolderElevenHundredLevelsDeepMountsUnderALimitOf64Descriptors) {
+    testing::deep_folder deep(folder_, 1100, "d");
+    deep.write("DEEP.TXT", "deep");
+    const std::string path = folder_.string() + deep.below_base();
+    const auto mount_with_few_descriptors = [&] {
+        const rlimit few{64, 64};
+        const bool mounted = ::setrlimit(RLIMIT_NOFILE, &few) == 0 &&
+                             deep.from_inside([] { return mount_drive_c("."); }) &&
+                             contents("DEEP.TXT") == "deep" && drive_c_folder() == path &&
+                             mount_drive_c(path) && contents("deep.txt") == "deep";
+        std::_Exit(mounted ? 0 : 1);
+    };
+    EXPECT_EXIT(mount_with_few_descriptors(), ::testing::ExitedWithCode(0), "");
+}
+
+// The folder the process has open is the drive, not the one that its path names once another file
+// system is mounted there. The mount lives in a namespace of a child process of its own.
+TEST_F(MachineDrivePathsTest, AFolderMountedOverTheCurrentPathIsNotTheOneMounted) {
+    constexpr int no_namespace = 77;
+    put_on_drive("UNDER.TXT", "under");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if ((::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::chdir(drive_.c_str()) != 0 ||
+            ::mount("zo-over", drive_.c_str(), "tmpfs", 0, nullptr) != 0) {
+            std::_Exit(no_namespace);
+        }
+        put_on_drive("OVER.TXT", "over");
+        const bool under = mount_drive_c(".") && contents("UNDER.TXT") == "under" &&
+                           contents("OVER.TXT").empty() && drive_c_folder() == drive_.string();
+        std::_Exit(under ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == no_namespace) {
+        GTEST_SKIP() << "no mount namespace with a file system of its own can be made here "
+                        "(it needs the administrator or user namespaces)";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(drive_ / "OVER.TXT"));
 }
 
 } // namespace

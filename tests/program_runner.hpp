@@ -203,13 +203,14 @@ inline void read_available(int& fd, std::string& to) {
     }
 }
 
-// Runs the program in `folder` with standard input on /dev/null and standard output and error on
-// pipes. `child_setup` runs in the child just before the program starts, to change what it
-// inherits. `watch` runs after each read and at least every 10 ms while the program lives. A
-// program still running after `watchdog_limit` is killed and the run marked timed out.
+// Runs the program with `arguments` in `folder` with standard input on /dev/null and standard
+// output and error on pipes. `child_setup` runs in the child just before the program starts, to
+// change what it inherits. `watch` runs after each read and at least every 10 ms while the program
+// lives. A program still running after `watchdog_limit` is killed and the run marked timed out.
 inline watched_run run_watched(const std::filesystem::path& folder,
                                const std::function<void()>& child_setup,
-                               const std::function<void(watched_program&)>& watch) {
+                               const std::function<void(watched_program&)>& watch,
+                               const std::vector<std::string>& arguments = {}) {
     int out_pipe[2];
     int err_pipe[2];
     if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) {
@@ -232,7 +233,7 @@ inline watched_run run_watched(const std::filesystem::path& folder,
         if (child_setup) {
             child_setup();
         }
-        ::execl(ZO_HEAPTEST_PATH, ZO_HEAPTEST_PATH, static_cast<char*>(nullptr));
+        ::execv(ZO_HEAPTEST_PATH, c_texts(ZO_HEAPTEST_PATH, arguments).data());
         ::_exit(127);
     }
     ::close(out_pipe[1]);

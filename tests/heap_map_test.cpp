@@ -3,6 +3,7 @@
 #include "views/heap_map.hpp"
 
 #include <array>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,20 +60,71 @@ TEST_F(HeapMapTest, ARingThatBreaksOffLeavesTheRestUndescribed) {
     EXPECT_EQ(runs_of(*map.drawn_rows()[0]), expected);
 }
 
-// 5000 dumps: rows of every dump up to 2048, then of every second, then of every fourth; the
-// last dump is drawn as well.
-TEST_F(HeapMapTest, ManyDumpsAreSampledEvenlyAndTheLastIsAlwaysDrawn) {
+// The start and 4999 loop dumps: rows of every dump up to 2048, then of every second, then of
+// every fourth; the last dump is drawn as well. Each kept row, the start row first, keeps the
+// blocks it recorded.
+TEST_F(HeapMapTest, ManyDumpsAreSampledEvenlyAndEachKeptRowKeepsItsBlocks) {
     heap_map map(slots);
-    for (std::uint64_t i = 0; i < 5000; ++i) {
-        map.record(f.heap, dump_moment::iteration, i * 1024);
+    map.record(f.heap, dump_moment::start, 0);
+    for (std::uint64_t i = 1; i < 5000; ++i) {
+        map.record(f.heap, dump_moment::iteration, (i - 1) * 1024);
     }
     const std::vector<const map_row*> rows = map.drawn_rows();
     ASSERT_EQ(rows.size(), 1251u);
-    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
-        EXPECT_EQ(rows[i]->number, 4 * i);
-        EXPECT_EQ(rows[i]->iterations, 4 * i * 1024);
+    EXPECT_EQ(rows[0]->moment, dump_moment::start);
+    const std::vector<std::pair<std::uint32_t, block_kind>> blocks = {
+        {0, test_block}, {1024, own_block}, {2048, test_block}, {3072, free_block}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]->number, i + 1 < rows.size() ? 4 * i : 4999u);
+        EXPECT_EQ(runs_of(*rows[i]), blocks) << "row " << i;
     }
-    EXPECT_EQ(rows.back()->number, 4999u);
+}
+
+// The labels of one axis in the picture: the texts at the given height and anchor.
+std::vector<std::string> axis_labels(const std::string& svg, const std::string& position) {
+    const std::regex label("<text x=\"\\d+\" " + position + ">([^<]*)</text>");
+    std::vector<std::string> labels;
+    for (std::sregex_iterator it(svg.begin(), svg.end(), label), end; it != end; ++it) {
+        labels.push_back((*it)[1]);
+    }
+    return labels;
+}
+
+bool is_round(std::uint64_t step) {
+    while (step % 10 == 0) {
+        step /= 10;
+    }
+    return step == 1 || step == 2 || step == 5;
+}
+
+// A sampled run of 2,000,000 iterations: between the start's and the final row's labels the
+// iteration axis ticks at the multiples of one step of 1, 2 or 5 times a power of ten; the
+// address axis ticks from the region's start at the multiples of a power of two up to the scale's
+// end, then at the region's end past the break.
+TEST_F(HeapMapTest, TheAxesTickAtRoundSteps) {
+    heap_map map(slots);
+    map.record(f.heap, dump_moment::start, 0);
+    for (std::uint64_t i = 0; i <= 2'000'000; i += 1024) {
+        map.record(f.heap, dump_moment::iteration, i);
+    }
+    map.record(f.heap, dump_moment::final, 0);
+    const std::string svg = map.svg();
+
+    const std::vector<std::string> iterations = axis_labels(svg, R"(y="\d+" text-anchor="end")");
+    ASSERT_GE(iterations.size(), 5u) << svg;
+    EXPECT_EQ(iterations[0], "start");
+    EXPECT_EQ(iterations[1], "final");
+    const std::uint64_t step = std::stoull(iterations[2]);
+    EXPECT_TRUE(is_round(step)) << step;
+    for (std::size_t i = 2; i < iterations.size(); ++i) {
+        EXPECT_EQ(std::stoull(iterations[i]), (i - 1) * step);
+    }
+    EXPECT_GT((iterations.size() - 1) * step, 2'000'000u - 2 * step);
+
+    const std::vector<std::string> addresses = axis_labels(svg, R"(y="67" text-anchor="middle")");
+    const std::vector<std::string> expected = {"20000", "20200", "20400", "20600",
+                                               "20800", "20a00", "20c00", "2a4b0"};
+    EXPECT_EQ(addresses, expected);
 }
 
 // The used addresses, 0C00h bytes, fill the 600 columns to scale, 200 for each block: the test
@@ -85,6 +137,7 @@ TEST_F(HeapMapTest, ThePictureDrawsEachKindAsOneDashedLinePerRow) {
                        R"(stroke-dasharray="200 200 200"/><path class="o" d="M304 79h200"/></g>)"),
               std::string::npos)
         << svg;
+    EXPECT_EQ(axis_labels(svg, R"(y="\d+" text-anchor="end")"), std::vector<std::string>{"start"});
     EXPECT_NE(svg.find(">20c00</text>"), std::string::npos); // the scale's end
     EXPECT_NE(svg.find(">2a4b0</text>"), std::string::npos); // the region's end, past the break
 }

@@ -73,12 +73,12 @@ void heap_map::describe(const zoheap& heap, map_row& row) const {
     }
 }
 
+// Row 0 stays where it is; row 2k moves to k, never onto itself.
 void heap_map::halve() {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < rows_.size(); i += 2) {
-        rows_[kept++] = std::move(rows_[i]);
+    for (std::size_t i = 2; i < rows_.size(); i += 2) {
+        rows_[i / 2] = std::move(rows_[i]);
     }
-    rows_.resize(kept);
+    rows_.resize((rows_.size() + 1) / 2);
     step_ *= 2;
 }
 

@@ -222,28 +222,6 @@ void put_row_label(std::string& out, const map_row& row) {
     }
 }
 
-// Every n-th row is labelled, n the least of 1, 2, 5, 10, 20, 50, ... that keeps the labels
-// apart; the first and the last row always are, and a label too close to the last one goes.
-std::vector<std::size_t> labelled_rows(std::size_t rows, int row_height) {
-    std::size_t every = 0;
-    for (std::size_t factor = 1; every == 0; factor *= 10) {
-        for (const std::size_t n : {factor, 2 * factor, 5 * factor}) {
-            if (every == 0 && int(n) * row_height >= label_spacing) {
-                every = n;
-            }
-        }
-    }
-    std::vector<std::size_t> labelled;
-    const std::size_t last = rows - 1;
-    for (std::size_t i = 0; i < last; i += every) {
-        if (i == 0 || int(last - i) * row_height >= label_spacing) {
-            labelled.push_back(i);
-        }
-    }
-    labelled.push_back(last);
-    return labelled;
-}
-
 void put_text(std::string& out, int x, int y, const char* anchor, std::string_view text) {
     put(out, "<text x=\"");
     put_number(out, x);
@@ -345,15 +323,80 @@ void put_rows(std::string& out, const std::vector<const map_row*>& rows, const a
     put(out, "</g>\n");
 }
 
+// The middle of row i, in pixels.
+int row_middle(std::size_t i, int row_height) {
+    return plot_top + int(i) * row_height + row_height / 2;
+}
+
+// The least of 1, 2, 5, 10, 20, 50, ... iterations that spans `spacing` pixels at `per_pixel`
+// iterations a pixel.
+std::uint64_t round_step(double per_pixel, int spacing) {
+    for (std::uint64_t factor = 1;; factor *= 10) {
+        for (const std::uint64_t n : {factor, 2 * factor, 5 * factor}) {
+            if (double(n) >= per_pixel * spacing) {
+                return n;
+            }
+        }
+    }
+}
+
+// A tick and its label on the iteration axis, at height y.
+void put_iteration_tick(std::string& out, int y, std::string_view label) {
+    put_line(out, plot_left - 5, y, plot_left, y);
+    put_text(out, plot_left - 8, y + 4, "end", label);
+}
+
+// Ticks at the multiples of a round step of iterations, each between the rows of the loop's dumps
+// around it in proportion to their iterations; none closer than `label_spacing` to the labels of
+// the first and the last row.
+void put_round_ticks(std::string& out, const std::vector<const map_row*>& rows, int row_height) {
+    std::vector<std::size_t> loop;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i]->moment == dump_moment::iteration) {
+            loop.push_back(i);
+        }
+    }
+    if (loop.size() < 2 || rows[loop.back()]->iterations <= rows[loop.front()]->iterations) {
+        return;
+    }
+    const std::uint64_t from = rows[loop.front()]->iterations;
+    const std::uint64_t to = rows[loop.back()]->iterations;
+    const int top = row_middle(0, row_height) + label_spacing;
+    const int bottom = row_middle(rows.size() - 1, row_height) - label_spacing;
+    const std::uint64_t step =
+        round_step(double(to - from) / ((loop.back() - loop.front()) * row_height), label_spacing);
+    std::size_t k = 0;
+    for (std::uint64_t v = (from + step - 1) / step * step; v <= to; v += step) {
+        while (rows[loop[k + 1]]->iterations < v) {
+            ++k;
+        }
+        const map_row& a = *rows[loop[k]];
+        const map_row& b = *rows[loop[k + 1]];
+        const std::uint64_t span = b.iterations - a.iterations;
+        const double part = span == 0 ? 0.0 : double(v - a.iterations) / double(span);
+        const int y = row_middle(loop[k], row_height) +
+                      int(part * double(loop[k + 1] - loop[k]) * row_height + 0.5);
+        if (y >= top && y <= bottom) {
+            std::string label;
+            put_number(label, v);
+            put_iteration_tick(out, y, label);
+        }
+    }
+}
+
+// The first and the last row are labelled by what they are; round ticks fall between them.
 void put_iteration_axis(std::string& out, const std::vector<const map_row*>& rows, int row_height) {
     put(out, "<g class=\"axis\">");
-    for (const std::size_t i : labelled_rows(rows.size(), row_height)) {
-        const int middle = plot_top + int(i) * row_height + row_height / 2;
-        put_line(out, plot_left - 5, middle, plot_left, middle);
+    std::vector<std::size_t> ends = {0};
+    if (rows.size() > 1) {
+        ends.push_back(rows.size() - 1);
+    }
+    for (const std::size_t i : ends) {
         std::string label;
         put_row_label(label, *rows[i]);
-        put_text(out, plot_left - 8, middle + 4, "end", label);
+        put_iteration_tick(out, row_middle(i, row_height), label);
     }
+    put_round_ticks(out, rows, row_height);
     put(out, "</g>");
 }
 

@@ -266,7 +266,7 @@ TEST_F(MachineDrivePathsTest, AFolderMountedOverTheCurrentPathIsNotTheOneMounted
     const pid_t child = ::fork();
     if (child == 0) {
         if ((::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::chdir(drive_.c_str()) != 0 ||
             ::mount("zo-over", drive_.c_str(), "tmpfs", 0, nullptr) != 0) {
             std::_Exit(no_namespace);

@@ -1,4 +1,5 @@
-// A private zoheap over a block of the global heap, for tests that need a heap of known shape.
+// A private zoheap over a block of the global heap, for tests that need a heap of known shape,
+// with its checks as you go on.
 #pragma once
 
 #include "except/error.hpp"
@@ -38,6 +39,9 @@ class private_heap {
         const std::uint32_t a = (machine::linear_address(region_) + 15) & ~std::uint32_t{15};
         base_ = machine::far_pointer_of(a);
         EXPECT_TRUE(heap.init(nodes_.data(), capacity, base_, size));
+        // Every operation of a test verifies the heap first; a test that damages the heap on
+        // purpose switches the checks off for the operations that meet the damage.
+        heap.check_every(1);
     }
     ~private_heap() { global_heap.release(region_); }
     private_heap(const private_heap&) = delete;

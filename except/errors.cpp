@@ -139,12 +139,12 @@ std::size_t memory_failure::facts_line(char* out, std::size_t room) const noexce
     if (!f.in_region) {
         n += std::snprintf(out + n, rest(), "outside the heap's region");
     } else if (f.named) {
-        n += std::snprintf(out + n, rest(), "header names ");
+        n += std::snprintf(out + n, rest(), "header names the block in use ");
         n += put_block(out + n, rest(), *f.named);
     } else {
         n += std::snprintf(out + n, rest(), "header %u names no block in use", unsigned{f.header});
         if (f.below) {
-            n += std::snprintf(out + n, rest(), "; below: ");
+            n += std::snprintf(out + n, rest(), "; the block below is ");
             n += put_block(out + n, rest(), *f.below);
         }
     }

@@ -78,8 +78,9 @@ struct pointer_facts {
 // memory_failure: damage or a bad pointer found by the heap. Codes: 0 EmptyList, 1 BadPtr1,
 // 2 BadPtr2; any other code reads as "unknown". A bad pointer's failure (BadPtr1, BadPtr2 from
 // release, set_comment, node_of) carries the pointer's facts, read through `facts` (null for
-// none); `text` stays the code's text, and `what` adds the facts on a line of the dump's notation:
-//   at 2a6c4: header names no block in use; below: 3: 2a6c2 + 58 serial 59 "original"
+// none); `text` stays the code's text, and `what` adds the facts on a line of the dump's notation
+// (node, address, status, size, serial, comment), here for a header overwritten from below:
+//   at 2a6c4: header 30583 names no block in use; the block below is 3: 2a6c2 + 58 serial 59 "x"
 class memory_failure : public error {
   public:
     std::int8_t code;

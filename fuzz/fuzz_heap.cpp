@@ -107,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 4: { // damage the header of a live block: it must be refused from now on
             if (!live.empty()) {
                 const auto damage = static_cast<std::uint16_t>(in.next() | (in.next() << 8));
-                char* const header = static_cast<char*>(live[pick]) - 2;
-                const std::uint16_t current = zo::machine::unchecked_load_word(header);
+                char* const header = static_cast<char*>(live[pick]) - zo::zoheap::header_size;
+                const std::uint16_t current = h.header_of(live[pick]);
                 if (damage != current) {
                     zo::machine::unchecked_store_word(header, damage);
                     try {

@@ -61,13 +61,14 @@ const bad_pointer_case bad_pointer_cases[] = {
          t.p.heap.release(t.mid);
          return t.mid;
      },
-     BadPtr2, true, true, nullptr, "writer", "names no block in use; below: "},
+     BadPtr2, true, true, nullptr, "writer", "names no block in use; the block below is "},
     {"a pointer into the middle of a block",
      [](three_blocks& t) {
          std::memset(t.mid, 0xFF, 20);
          return static_cast<char*>(t.mid) + 10;
      },
-     BadPtr1, true, true, nullptr, "victim", "header 65535 names no block in use; below: "},
+     BadPtr1, true, true, nullptr, "victim",
+     "header 65535 names no block in use; the block below is "},
     {"an overwritten header after a write past the block below",
      [](three_blocks& t) {
          machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)), 0x7777);
@@ -80,7 +81,7 @@ const bad_pointer_case bad_pointer_cases[] = {
                                        static_cast<std::uint16_t>(t.node(t.high)));
          return t.mid;
      },
-     BadPtr1, true, true, "above", nullptr, "header names "},
+     BadPtr1, true, true, "above", nullptr, "header names the block in use "},
     {"a pointer from outside simulated memory",
      [](three_blocks&) {
          static int host_object = 0;
@@ -250,6 +251,10 @@ TEST(CheckAsYouGoTest, OffTheDamageIsFoundOnlyByTheRelease) {
     t.p.heap.release(extra);
     t.p.heap.release(t.low);
     EXPECT_EQ(t.p.heap.operations, 2u);
+}
+
+TEST(CheckAsYouGoTest, TheUnitTestsDriveTheGlobalHeapWithChecksOn) {
+    EXPECT_EQ(global_heap.check_interval, 1u);
 }
 
 TEST(CheckAsYouGoTest, TheVerdictNamesTheFirstBrokenNode) {

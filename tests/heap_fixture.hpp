@@ -25,7 +25,8 @@ inline std::uint16_t blocks_in_use() {
         const bool lasting =
             (n.comment != nullptr && std::strcmp(n.comment, "old-style malloc()") == 0) ||
             (error_text_buffer.block != nullptr &&
-             machine::far_pointer_of(n.start + 2) == static_cast<void*>(error_text_buffer.block));
+             machine::far_pointer_of(n.start + zoheap::header_size) ==
+                 static_cast<void*>(error_text_buffer.block));
         used += n.prev != -1 && n.serial != 0 && !lasting;
     }
     return used;

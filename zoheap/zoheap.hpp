@@ -107,7 +107,7 @@ class zoheap {
 
     // Checks as you go: from this call on, every n-th operation (the n-th, 2n-th, ... counted
     // from here) first verifies the whole heap with `verify` and, at the first broken invariant,
-    // raises heap_check_failure (zoheap/heap_check.hpp) naming the operation's number, the node
+    // raises heap_check_failure (zoheap/heap_errors.hpp) naming the operation's number, the node
     // and the verdict, before the operation changes anything. n = 0 switches them off, the
     // default; off, an operation pays one test of `check_interval`.
     void check_every(std::uint32_t n) noexcept;
@@ -162,6 +162,7 @@ class zoheap {
     void count_operation();
     bool fits(std::int16_t k, std::uint32_t bytes) const noexcept;
     struct release_state;
+    bool merging(const release_state& r) const noexcept;
     void merge_backwards(release_state& r);
     void merge_forwards(release_state& r);
     void retire_node(std::int16_t q, const branchless_choice& retire, release_state& r) noexcept;
@@ -352,18 +353,15 @@ zoheap::retire_node(std::int16_t q, const branchless_choice& retire, release_sta
 }
 
 // Both merges are asked for the released node, already free, with the block it has grown to so
-// far ending at `end`.
-#ifndef NDEBUG
-#define ZO_ASSERT_MERGE(r)                                                                         \
-    assert(r.k >= 0 && r.k < node_capacity && nodes[r.k].prev != -1 && nodes[r.k].serial == 0 &&   \
-           r.start + r.size == r.end)
-#else
-#define ZO_ASSERT_MERGE(r) static_cast<void>(0)
-#endif
+// far ending at `end`: the precondition a debug build asserts.
+inline bool zoheap::merging(const release_state& r) const noexcept {
+    return r.k >= 0 && r.k < node_capacity && nodes[r.k].prev != -1 && nodes[r.k].serial == 0 &&
+           r.start + r.size == r.end;
+}
 
 // The free block before k, when it ends where k starts (not across the wrap), joins k.
 [[gnu::always_inline]] inline void zoheap::merge_backwards(release_state& r) {
-    ZO_ASSERT_MERGE(r);
+    assert(merging(r));
     const zoheap_node& q = nodes[nodes[r.k].prev];
     const branchless_choice merge((q.serial == 0) & (q.start + q.size == r.start));
     r.start = merge.pick(q.start, r.start);
@@ -373,7 +371,7 @@ zoheap::retire_node(std::int16_t q, const branchless_choice& retire, release_sta
 
 // The free block after k, when it starts where k ends (not across the wrap), joins k.
 [[gnu::always_inline]] inline void zoheap::merge_forwards(release_state& r) {
-    ZO_ASSERT_MERGE(r);
+    assert(merging(r));
     const zoheap_node& q = nodes[nodes[r.k].next];
     const branchless_choice merge((q.serial == 0) & (r.end == q.start));
     r.size += merge.pick(q.size, 0u);
@@ -403,8 +401,6 @@ zoheap::retire_node(std::int16_t q, const branchless_choice& retire, release_sta
     spare_head = r.spare_head;
     block_count = r.block_count;
 }
-
-#undef ZO_ASSERT_MERGE
 
 // block_ring: the ring's nodes in address order, from `first_block`, following `next` for at most
 // block_count steps. The walk ends early at a link outside the table, so even a damaged table

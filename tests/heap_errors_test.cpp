@@ -268,5 +268,17 @@ TEST(CheckAsYouGoTest, TheVerdictNamesTheFirstBrokenNode) {
     t.p.heap.nodes[k].size -= 2;
 }
 
+// A debug build asserts the preconditions of the heap's steps: a split asked for a block in use.
+TEST(HeapAssertDeathTest, ADebugBuildStopsASplitOfABlockInUse) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the preconditions are asserted only without NDEBUG";
+#else
+    private_heap p(256, 8);
+    void* a = p.heap.allocate(10);
+    EXPECT_DEATH(p.heap.split(p.heap.node_of(a), 4), "Assertion");
+    p.heap.release(a);
+#endif
+}
+
 } // namespace
 } // namespace zo

@@ -7,6 +7,7 @@
 #include "machine/memory.hpp"
 
 #include <cstring>
+#include <iterator>
 
 namespace zo {
 
@@ -39,6 +40,7 @@ constexpr raise_site sites[] = {
     {223, BadPtr2},   // set_comment, node_of: a released block's pointer
     {260, no_code},   // a check as you go: a write outside a block or into the node table
 };
+static_assert(std::size(sites) == static_cast<std::size_t>(failure::check_failed) + 1);
 
 constexpr const raise_site& site_of(failure f) {
     return sites[static_cast<std::size_t>(f)];
@@ -48,6 +50,9 @@ constexpr const raise_site& site_of(failure f) {
     throw memory_failure(site_of(f).code, module_name, site_of(f).line);
 }
 
+// A language file may translate it. The message catalogue leaves it out: the shipped errors.lng
+// holds every catalogued set, and a set added to it changes the language file's blocks, so every
+// dump of the program.
 message_table<1> check_failure_format("heap_check_failure", message_kind::formats,
                                       {"heap check failed at operation %ld: node %d, %s"});
 

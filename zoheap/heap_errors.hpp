@@ -11,11 +11,11 @@ namespace zo {
 
 // heap_check_failure: a check as you go (zoheap::check_every) found the heap broken before it
 // ran an operation. `operation`: the number of that operation, counted from when the checks were
-// switched on; the heap was still sound at the check before, `zoheap::check_interval` operations
-// earlier. `node`: the node of the broken invariant, -1 when it is one of the ring or the spare
-// list as a whole. `verdict`: the check's fixed text (zoheap::verify), a literal.
-// Its text, "heap check failed at operation %ld: node %d, %s", comes from the message table
-// "heap_check_failure", which a language file may translate.
+// switched on; the check before it, `zoheap::check_interval` operations earlier, found the heap
+// sound (none comes before the first). `node`: the node of the broken invariant, -1 when it is one
+// of the ring or the spare list as a whole. `verdict`: the check's fixed text (zoheap::verify), a
+// literal. Its text, "heap check failed at operation %ld: node %d, %s", comes from the message
+// table "heap_check_failure", which a language file may translate.
 class heap_check_failure : public error {
   public:
     std::uint64_t operation;

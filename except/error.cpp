@@ -5,8 +5,10 @@
 #include "machine/console.hpp"
 #include "zoheap/global.hpp"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace zo {
 
@@ -29,6 +31,21 @@ message_table<1> fatal_abort_format("fatal_abort", message_kind::formats,
 constexpr const char* unknown_error_name = "unknown error";
 const char* unknown_error = unknown_error_name;
 bool unknown_error_looked_up = false;
+
+// Where what() puts a text with facts below it, or its last resort: texts with facts are short.
+constexpr std::size_t what_room = 512;
+char what_block[what_room];
+
+// "module(line)", with " code N" when the class has codes.
+const char* last_resort_what(const char* file, std::int16_t line, std::int32_t code) noexcept {
+    const char* module = file != nullptr ? file : "";
+    if (code == error::no_code) {
+        std::snprintf(what_block, what_room, "%s(%d)", module, int{line});
+    } else {
+        std::snprintf(what_block, what_room, "%s(%d) code %ld", module, int{line}, long{code});
+    }
+    return what_block;
+}
 
 } // namespace
 
@@ -90,6 +107,38 @@ const char* error_text_buffer_t::format_checked(std::int32_t n, const char* fmt,
     const char* text = vformat(n, fmt, args);
     va_end(args);
     return text;
+}
+
+const char* error::what() const noexcept {
+    const char* shown = nullptr;
+    try {
+        shown = text();
+    } catch (...) {
+        shown = nullptr;
+    }
+    if (shown == nullptr) {
+        return last_resort_what(file, line, shown_code());
+    }
+    char facts[what_room];
+    if (facts_line(facts, sizeof facts) == 0) {
+        return shown;
+    }
+    // The text, cut where it would leave no room, then the facts; the facts line is short.
+    const std::size_t facts_length = std::strlen(facts);
+    const std::size_t text_room = what_room - facts_length - 2;
+    const std::size_t text_length = std::min(std::strlen(shown), text_room);
+    std::memcpy(what_block, shown, text_length);
+    what_block[text_length] = '\n';
+    std::memcpy(what_block + text_length + 1, facts, facts_length + 1);
+    return what_block;
+}
+
+std::size_t error::facts_line(char*, std::size_t) const noexcept {
+    return 0;
+}
+
+std::int32_t error::shown_code() const noexcept {
+    return no_code;
 }
 
 void fatal_abort(const char* file, std::int16_t line) noexcept {

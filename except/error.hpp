@@ -3,28 +3,46 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 
 namespace zo {
 
-// error: abstract base of every error the library raises. Thrown by value, caught by reference.
-// `line` is the source line of the raise as the raiser wrote it (a fixed number the user sees);
-// `file` names the source module ("except", "zoheap\zoheap" ...), a literal never owned or freed.
-// One virtual operation, `text`, answers the user text; it stays valid until the next error text
-// is formatted. Copies copy both fields member by member. Deliberately no virtual destructor: error
-// objects are only destroyed through their own type by the exception mechanism.
-class error {
+// error: abstract base of every error the library raises, a std::exception so that code which
+// knows only the standard's errors, and terminate's message, can show it. Thrown by value, caught
+// by reference. `line` is the source line of the raise as the raiser wrote it (a fixed number the
+// user sees); `file` names the source module ("except", "zoheap\zoheap" ...), a literal never
+// owned or freed. `text` answers the user text, as the error report shows it; it stays valid until
+// the next error text is formatted. Copies copy both fields member by member.
+class error : public std::exception {
   public:
     std::int16_t line;
     const char* file;
 
     virtual const char* text() const = 0;
 
+    // The text as the report shows it and, on a line of its own, the facts a class adds (a bad
+    // pointer's, see memory_failure). Never throws, and needs no block of the heap that could
+    // fail: the text falls back to a static buffer when the heap cannot give one, and where the
+    // text cannot be had at all, what() answers the module, line and code ("zoheap\zoheap(185)
+    // code 1"). Valid until the next error text or what() of any error.
+    const char* what() const noexcept override;
+
+    // shown_code's answer for a class without codes.
+    static constexpr std::int32_t no_code = -0x8000;
+
   protected:
     error(const char* file_name, std::int16_t source_line) : line(source_line), file(file_name) {}
     error(const error&) = default;
     error& operator=(const error&) = default;
-    ~error() = default;
+    ~error() override = default;
+
+    // The line of facts that what() shows below the text, written into `out` (`room` bytes, the
+    // NUL included) without its line end; answers its length, 0 for none (the default).
+    virtual std::size_t facts_line(char* out, std::size_t room) const noexcept;
+    // The code that what()'s last resort shows; none (no_code) by default.
+    virtual std::int32_t shown_code() const noexcept;
 };
 
 // error_text_buffer: the one process-wide heap block that holds the last formatted error text.

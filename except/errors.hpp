@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace zo {
 
@@ -43,15 +44,61 @@ class memory_error : public error {
     const char* text() const override;
 };
 
+// block_facts: one block of a heap as its dump line shows it: its node, the linear address of its
+// start (its header), its size (the header included), its serial (0 for a free block) and its use
+// comment (null for none; a literal that outlives the block).
+struct block_facts {
+    std::int16_t node;
+    std::uint32_t start;
+    std::uint32_t size;
+    std::uint16_t serial;
+    const char* comment;
+};
+
+// pointer_facts: what the heap found at a pointer it refused, gathered when it refused it.
+// - `in_memory`: the pointer lies inside simulated memory; only then is `address` its linear
+//   address (else 0) and can the rest be known.
+// - `in_region`: its header (the 2 bytes before it) lies inside the heap's region.
+// - `header`: the node index that header holds, when in_region.
+// - `named`: the block in use that the header names, when it names one (a node in the ring, in
+//   use, that starts elsewhere: the header was overwritten, or the pointer is no block's).
+// - `below`: when the header names no block in use (overwritten, a pointer into the middle of a
+//   block, a released block), the block that holds the byte just below the header: for a
+//   block's own header the block that ends there, the likely writer past its end; for a pointer
+//   into a block, that block.
+struct pointer_facts {
+    bool in_memory;
+    bool in_region;
+    std::uint32_t address;
+    std::uint16_t header;
+    std::optional<block_facts> named;
+    std::optional<block_facts> below;
+};
+
 // memory_failure: damage or a bad pointer found by the heap. Codes: 0 EmptyList, 1 BadPtr1,
-// 2 BadPtr2; any other code reads as "unknown".
+// 2 BadPtr2; any other code reads as "unknown". A bad pointer's failure (BadPtr1, BadPtr2 from
+// release, set_comment, node_of) carries the pointer's facts, read through `facts` (null for
+// none); `text` stays the code's text, and `what` adds the facts on a line of the dump's notation
+// (node, address, status, size, serial, comment), here for a header overwritten from below:
+//   at 2a6c4: header 30583 names no block in use; the block below is 3: 2a6c2 + 58 serial 59 "x"
 class memory_failure : public error {
   public:
     std::int8_t code;
 
     memory_failure(std::int8_t failure_code, const char* file, std::int16_t line)
         : error(file, line), code(failure_code) {}
+    memory_failure(std::int8_t failure_code, const pointer_facts& found, const char* file,
+                   std::int16_t line)
+        : error(file, line), code(failure_code), facts_(found) {}
     const char* text() const override;
+    const pointer_facts* facts() const noexcept { return facts_ ? &*facts_ : nullptr; }
+
+  protected:
+    std::size_t facts_line(char* out, std::size_t room) const noexcept override;
+    std::int32_t shown_code() const noexcept override { return code; }
+
+  private:
+    std::optional<pointer_facts> facts_;
 };
 
 // parse_error: bad input found while reading text. `code` is a parse code (-1 none); `subject` a
@@ -79,6 +126,9 @@ class parse_error : public error {
               std::int16_t parse_code);
     const char* text() const override;
     virtual const char* code_text() const;
+
+  protected:
+    std::int32_t shown_code() const noexcept override { return code; }
 };
 
 // lng_parser_error: a parse_error of the language-file parser; its codes continue the parse codes
@@ -103,6 +153,9 @@ class file_error : public error {
     const char* text() const override;
     virtual const char* code_text() const;
     virtual const char* dos_text() const;
+
+  protected:
+    std::int32_t shown_code() const noexcept override { return code; }
 };
 
 // Raises the file-name error `code` (0 dots, 1 wild, 2 back, 3 noName, 4 noDrive) as a
@@ -114,9 +167,6 @@ class file_error : public error {
 const char* critical_code_text();
 
 enum memory_failure_code : std::int8_t { EmptyList = 0, BadPtr1 = 1, BadPtr2 = 2 };
-
-// The heap's failures all name the module "zoheap\zoheap".
-[[noreturn, gnu::cold]] void raise_memory_failure(std::int8_t code, std::int16_t line);
 
 // The string-limit error: a text longer than `limit` characters (equal is allowed) raises
 // message_error("@$strlimit", "except", 166). Lengths are compared unwrapped.

@@ -1,12 +1,15 @@
-// Bytes -> a sequence of operations on a small zoheap: allocate, release, set a comment, release
-// foreign, middle and released pointers, damage a block header. After every step each ring node's
-// verdict is an OK verdict and the ring tiles the region; a rejected pointer changes nothing; after
-// releasing everything the ring is one free block.
+// Bytes -> a sequence of operations on a small zoheap with its checks as you go on for every
+// operation: allocate, release, set a comment, release foreign, middle and released pointers,
+// damage a block header. After every step each ring node's verdict is an OK verdict and the ring
+// tiles the region; a rejected pointer changes nothing and its facts name its address; a damaged
+// header is found by the check of the next operation, naming its node; after releasing
+// everything the ring is one free block.
 #include "except/errors.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "machine/memory.hpp"
 #include "machine/memory_checker.hpp"
 #include "zoheap/global.hpp"
+#include "zoheap/heap_errors.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -45,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zo::zoheap_node nodes[node_count];
     zo::zoheap h{};
     require(h.init(nodes, node_count, zo::machine::far_pointer_of(base), region_size));
+    h.check_every(1);
 
     std::vector<void*> live;
     std::vector<void*> released;
@@ -92,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 try {
                     (op & 0x20) ? h.release(p) : h.set_comment(p, "bad");
                     std::abort();
-                } catch (const zo::memory_failure&) {
+                } catch (const zo::memory_failure& e) {
+                    require(e.facts() != nullptr &&
+                            e.facts()->address == a % zo::machine::memory_size);
                 }
                 require(same_shape(before, h, nodes_before));
             }
@@ -101,14 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 4: { // damage the header of a live block: it must be refused from now on
             if (!live.empty()) {
                 const auto damage = static_cast<std::uint16_t>(in.next() | (in.next() << 8));
-                char* const header = static_cast<char*>(live[pick]) - 2;
-                const std::uint16_t current = zo::machine::unchecked_load_word(header);
+                char* const header = static_cast<char*>(live[pick]) - zo::zoheap::header_size;
+                const std::uint16_t current = h.header_of(live[pick]);
                 if (damage != current) {
                     zo::machine::unchecked_store_word(header, damage);
                     try {
                         h.release(live[pick]);
                         std::abort();
-                    } catch (const zo::memory_failure&) {
+                    } catch (const zo::heap_check_failure& e) {
+                        require(e.node == static_cast<std::int32_t>(current));
                     }
                     require(same_shape(before, h, nodes_before));
                     zo::machine::unchecked_store_word(header, current);

@@ -2,6 +2,7 @@
 // use are counted (free blocks come and go with fragmentation, blocks in use must not leak).
 #pragma once
 
+#include "views/stats.hpp"
 #include "zoheap/global.hpp"
 
 #include <cstdint>
@@ -16,11 +17,7 @@ inline void require(bool condition) {
 }
 
 inline std::uint32_t blocks_in_use() {
-    std::uint32_t used = 0;
-    for (std::int32_t k = 0; k < global_heap.node_capacity; ++k) {
-        used += global_heap.nodes[k].prev != -1 && global_heap.nodes[k].serial != 0;
-    }
-    return used;
+    return gather_statistics(global_heap).blocks_in_use;
 }
 
 } // namespace zo::fuzz

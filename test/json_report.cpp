@@ -1,7 +1,9 @@
 #include "test/json_report.hpp"
 
+#include "except/errors.hpp"
 #include "machine/console.hpp"
 #include "views/dump_json.hpp"
+#include "zoheap/heap_errors.hpp"
 
 namespace zo {
 
@@ -17,6 +19,55 @@ void write_error_members(json_line& line, const char* module, std::int16_t at, c
         line.null();
     }
     line.key("text").text(text);
+}
+
+void write_block(json_line& line, const char* name, const std::optional<block_facts>& block) {
+    line.key(name);
+    if (!block) {
+        line.null();
+        return;
+    }
+    line.begin_object()
+        .key("node")
+        .number(block->node)
+        .key("address")
+        .number(block->start)
+        .key("status")
+        .text(block->serial != 0 ? "in use" : "free")
+        .key("size")
+        .number(block->size)
+        .key("serial")
+        .number(block->serial)
+        .key("comment")
+        .text(block->comment)
+        .end_object();
+}
+
+// What a refused pointer hit, as memory_failure::facts has it.
+void write_pointer(json_line& line, const pointer_facts& f) {
+    line.key("pointer").begin_object().key("address");
+    f.in_memory ? line.number(f.address) : line.null();
+    line.key("header");
+    f.in_region ? line.number(f.header) : line.null();
+    write_block(line, "named", f.named);
+    write_block(line, "below", f.below);
+    line.end_object();
+}
+
+// What a check as you go found, and in which iteration (null before the stress loop).
+void write_check(json_line& line, const heap_check_failure& e,
+                 std::optional<std::uint64_t> iteration) {
+    line.key("check")
+        .begin_object()
+        .key("operation")
+        .number(e.operation)
+        .key("node")
+        .number(e.node)
+        .key("verdict")
+        .text(e.verdict)
+        .key("iteration");
+    iteration ? line.number(*iteration) : line.null();
+    line.end_object();
 }
 
 } // namespace
@@ -39,6 +90,9 @@ void json_report::begin(json_line& line, const char* kind) {
 void json_report::dump(const zoheap& heap, dump_moment moment, std::uint64_t iterations) {
     json_line line;
     begin(line, "dump");
+    if (moment == dump_moment::error) {
+        error_iteration_ = iterations;
+    }
     line.key("dump").text(moment_name(moment)).key("iteration");
     if (moment == dump_moment::iteration || moment == dump_moment::error) {
         line.number(iterations);
@@ -53,6 +107,13 @@ void json_report::caught_error(const error& e) {
     json_line line;
     begin(line, "error");
     write_error_members(line, e.file, e.line, e.text());
+    if (const auto* failure = dynamic_cast<const memory_failure*>(&e);
+        failure != nullptr && failure->facts() != nullptr) {
+        write_pointer(line, *failure->facts());
+    }
+    if (const auto* check = dynamic_cast<const heap_check_failure*>(&e); check != nullptr) {
+        write_check(line, *check, error_iteration_);
+    }
     line.end_object().end();
 }
 

@@ -2,7 +2,8 @@
 // else on standard output. docs/heaptest-json.schema.json describes the objects:
 //   {"kind": "dump", ["ruler": R,] "dump": "start" | "iteration" | "error" | "final",
 //    "iteration": N or null, ...the heap's members (views/dump_json.hpp)}
-//   {"kind": "error", ["ruler": R,] "module": M or null, "line": N or null, "text": T}
+//   {"kind": "error", ["ruler": R,] "module": M or null, "line": N or null, "text": T,
+//    ["pointer": {...memory_failure's pointer facts},] ["check": {...heap_check_failure's}]}
 // "iteration" is null for the start and final dumps. The ruler becomes the member "ruler" of the
 // first object of the run.
 #pragma once
@@ -10,9 +11,14 @@
 #include "test/report.hpp"
 #include "views/json_line.hpp"
 
+#include <cstdint>
+#include <optional>
+
 namespace zo {
 
-// json_report: `ruler_due_` is set once the ruler is asked for and until the next object takes it.
+// json_report: `ruler_due_` is set once the ruler is asked for and until the next object takes it;
+// `error_iteration_` holds the iterations of the snapshot at the point of an error, once there is
+// one.
 class json_report final : public stress_report {
   public:
     void ruler() override;
@@ -25,6 +31,7 @@ class json_report final : public stress_report {
     void begin(json_line& line, const char* kind);
 
     bool ruler_due_ = false;
+    std::optional<std::uint64_t> error_iteration_;
 };
 
 } // namespace zo

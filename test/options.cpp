@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* usage_text =
     "Usage: heaptest [--iterations N] [--language NAME] [--summary | --json] [--map FILE.svg]\n"
-    "                [--glyphs WHEN]\n"
+    "                [--glyphs WHEN] [--check-every N]\n"
     "       heaptest --help | --version\n"
     "\n"
     "Stress-tests the diagnostic heap: fills a table of 300 blocks of random sizes, then\n"
@@ -29,6 +29,8 @@ constexpr const char* usage_text =
     "  --map FILE.svg   draw the heap over the run into FILE.svg as the program ends\n"
     "  --glyphs WHEN    show the bytes as the PC showed them, in UTF-8: auto (on a terminal\n"
     "                   with a UTF-8 locale; the default), always, or never\n"
+    "  --check-every N  verify the whole heap before every N-th heap operation and report\n"
+    "                   the first broken invariant (0, the default: never)\n"
     "  --help           print this help and exit\n"
     "  --version        print the version and exit\n"
     "\n"
@@ -49,6 +51,19 @@ std::string read_iterations(std::string_view value, options& chosen) {
                "'";
     }
     chosen.iterations = n;
+    return {};
+}
+
+// An interval of heap operations: decimal digits only, at most 2^32 - 1.
+std::string read_check_every(std::string_view value, options& chosen) {
+    std::uint32_t n = 0;
+    const char* end = value.data() + value.size();
+    const auto [stop, error] = std::from_chars(value.data(), end, n);
+    if (error != std::errc{} || stop != end) {
+        return "option '--check-every' needs a count of operations, not '" + std::string(value) +
+               "'";
+    }
+    chosen.check_every = n;
     return {};
 }
 
@@ -114,6 +129,7 @@ constexpr option_spec option_table[] = {
     {"json", &options::json, nullptr},
     {"map", nullptr, read_map},
     {"glyphs", nullptr, read_glyphs},
+    {"check-every", nullptr, read_check_every},
 };
 
 // What no single argument shows: options that exclude each other.

@@ -32,6 +32,8 @@ struct options {
     // The host path of the SVG picture of the heap over the run; none: no picture.
     std::optional<std::string> map;
     glyph_choice glyphs = glyph_choice::automatic;
+    // Checks as you go on the global heap: every this many heap operations; 0: none.
+    std::uint32_t check_every = 0;
 };
 
 // A command line read: the options, or the complaint that stops the program (one line without

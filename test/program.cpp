@@ -8,6 +8,7 @@
 #include "test/map_report.hpp"
 #include "test/stress.hpp"
 #include "test/text_report.hpp"
+#include "zoheap/global.hpp"
 
 #include <optional>
 #include <string>
@@ -73,6 +74,7 @@ int run_chosen(const options& chosen) {
     if (map_file) {
         report = &mapped;
     }
+    global_heap.check_every(chosen.check_every);
     run_stress_test(*report, chosen.iterations.value_or(no_iteration_limit),
                     chosen.language.c_str());
     if (!map_file) {

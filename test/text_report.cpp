@@ -4,9 +4,11 @@
 #include "machine/console.hpp"
 #include "test/stress.hpp"
 #include "views/stats.hpp"
+#include "zoheap/heap_errors.hpp"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace zo {
 
@@ -22,6 +24,9 @@ class text_report final : public stress_report {
     void ruler() override { machine::console_printf("12345678901234567890\n"); }
 
     void dump(const zoheap& heap, dump_moment moment, std::uint64_t iterations) override {
+        if (moment == dump_moment::error) {
+            error_iteration_ = iterations;
+        }
         if (moment == dump_moment::iteration) {
             machine::console_printf("\nafter %ld iterations\n", pc_count(iterations));
         } else if (moment == dump_moment::error) {
@@ -34,9 +39,26 @@ class text_report final : public stress_report {
     void caught_error(const error& e) override {
         report_location(e);
         machine::console_printf("error caught in test block\n%s\n", e.text());
+        if (dynamic_cast<const heap_check_failure*>(&e) != nullptr) {
+            report_check_iteration();
+        }
     }
 
     void undiagnosed_error() override { machine::console_printf("undiagnosed error\n"); }
+
+  private:
+    // Only the checks as you go (--check-every) raise heap_check_failure: the one line the text
+    // gains with that option.
+    void report_check_iteration() const {
+        if (error_iteration_) {
+            machine::console_printf("heap first found broken in iteration %ld\n",
+                                    pc_count(*error_iteration_));
+        } else {
+            machine::console_printf("heap first found broken before the stress loop\n");
+        }
+    }
+
+    std::optional<std::uint64_t> error_iteration_; // the snapshot's iterations, once there is one
 };
 
 constexpr std::size_t summary_comment_slots = 16;

@@ -83,5 +83,15 @@ TEST(EndToEndOptionsTest, IterationsEndTheStressLoopAsABreakWould) {
     }
 }
 
+// A sound heap passes every check as you go: the output is the same byte for byte.
+TEST(EndToEndOptionsTest, CheckEveryLeavesTheOutputOfASoundRunAlone) {
+    const answered_run plain = run_with({"--iterations", "2100"});
+    const answered_run checked = run_with({"--iterations", "2100", "--check-every", "1"});
+    ASSERT_TRUE(answered(plain));
+    ASSERT_TRUE(answered(checked));
+    EXPECT_EQ(exit_status(checked), 0);
+    EXPECT_EQ(checked.out, plain.out);
+}
+
 } // namespace
 } // namespace zo

@@ -133,15 +133,5 @@ TEST(RaiseTest, AStringLimitAboveSixteenBitsIsNotWrapped) {
     EXPECT_THROW(check_string_limit(long_text.c_str(), 3), message_error);
 }
 
-TEST(RaiseTest, MemoryFailuresNameTheHeapModule) {
-    try {
-        raise_memory_failure(BadPtr2, 186);
-    } catch (const memory_failure& e) {
-        EXPECT_EQ(e.code, BadPtr2);
-        EXPECT_STREQ(e.file, "zoheap\\zoheap");
-        EXPECT_EQ(e.line, 186);
-    }
-}
-
 } // namespace
 } // namespace zo

@@ -1,5 +1,5 @@
 // A heap at a fixed address, so its dump is the same in every run: it lies in the program's own
-// DOS block, which holds no data in the simulation.
+// DOS block, which holds no data in the simulation. Its checks as you go are on.
 #pragma once
 
 #include "machine/console.hpp"
@@ -21,6 +21,7 @@ class fixed_heap {
     fixed_heap() {
         alloc_serial = 0;
         EXPECT_TRUE(heap.init(nodes, 8, machine::far_pointer_of(base), size));
+        heap.check_every(1); // every operation verifies the heap first
     }
     std::string dump() {
         machine::console_capture capture;

@@ -1,4 +1,5 @@
-// A private zoheap over a block of the global heap, for tests that need a heap of known shape.
+// A private zoheap over a block of the global heap, for tests that need a heap of known shape,
+// with its checks as you go on.
 #pragma once
 
 #include "except/error.hpp"
@@ -24,7 +25,8 @@ inline std::uint16_t blocks_in_use() {
         const bool lasting =
             (n.comment != nullptr && std::strcmp(n.comment, "old-style malloc()") == 0) ||
             (error_text_buffer.block != nullptr &&
-             machine::far_pointer_of(n.start + 2) == static_cast<void*>(error_text_buffer.block));
+             machine::far_pointer_of(n.start + zoheap::header_size) ==
+                 static_cast<void*>(error_text_buffer.block));
         used += n.prev != -1 && n.serial != 0 && !lasting;
     }
     return used;
@@ -38,6 +40,9 @@ class private_heap {
         const std::uint32_t a = (machine::linear_address(region_) + 15) & ~std::uint32_t{15};
         base_ = machine::far_pointer_of(a);
         EXPECT_TRUE(heap.init(nodes_.data(), capacity, base_, size));
+        // Every operation of a test verifies the heap first; a test that damages the heap on
+        // purpose switches the checks off for the operations that meet the damage.
+        heap.check_every(1);
     }
     ~private_heap() { global_heap.release(region_); }
     private_heap(const private_heap&) = delete;

@@ -170,6 +170,34 @@ TEST(OptionsTest, GlyphsTakeAutoAlwaysOrNever) {
     }
 }
 
+TEST(OptionsTest, CheckEveryTakesACountOfOperations) {
+    const struct {
+        std::vector<const char*> arguments;
+        std::uint32_t every;
+        const char* complaint;
+    } cases[] = {
+        {{}, 0, ""},
+        {{"--check-every", "1"}, 1, ""},
+        {{"--check-every=4294967295"}, 4294967295u, ""},
+        {{"--check-every", "0"}, 0, ""},
+        {{"--check-every"}, 0, "option '--check-every' needs a value"},
+        {{"--check-every=4294967296"},
+         0,
+         "option '--check-every' needs a count of operations, not '4294967296'"},
+        {{"--check-every", "-1"},
+         0,
+         "option '--check-every' needs a count of operations, not '-1'"},
+    };
+    for (const auto& c : cases) {
+        const parsed_options parsed = parse(c.arguments);
+        const std::string line = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(parsed.complaint, c.complaint) << line;
+        if (parsed.complaint.empty()) {
+            EXPECT_EQ(parsed.chosen.check_every, c.every) << line;
+        }
+    }
+}
+
 TEST(OptionsTest, AnEmptyCommandLineKeepsEveryDefault) {
     const char* const argv[] = {nullptr};
     const parsed_options parsed = parse_options(0, argv);

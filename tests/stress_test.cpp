@@ -5,6 +5,7 @@
 #include "test/json_report.hpp"
 #include "test/r250.hpp"
 #include "test/stress.hpp"
+#include "zoheap/heap_errors.hpp"
 
 #include <string>
 
@@ -94,6 +95,79 @@ TEST_F(StressLoopTest, AFailingIterationIsAnErrorDumpInJson) {
         last_line);
     EXPECT_EQ(json_text.rfind(R"({"kind":"dump","dump":"iteration","iteration":0,)", 0), 0u);
     EXPECT_EQ(json_text.find("ruler"), std::string::npos); // no ruler was asked for
+}
+
+// A test block's header overwritten before the loop: the first operation's check finds it. The
+// text report adds one line naming the iteration; the JSON error carries the check's facts.
+TEST_F(StressLoopTest, ABrokenHeapFoundByTheChecksNamesItsIterationInTheReports) {
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json);
+        private_heap p(64 * 1024, 500);
+        fill(p.heap);
+        const std::int16_t k = p.heap.node_of(test_blocks[7]);
+        const std::uint32_t header = machine::linear_address(test_blocks[7]) - zoheap::header_size;
+        machine::unchecked_store_word(machine::far_pointer_of(header), 0x7777);
+        p.heap.check_every(1);
+        json_report as_json;
+        stress_report& report = json ? static_cast<stress_report&>(as_json) : text_output();
+        machine::console_capture capture;
+        try {
+            stress_loop(p.heap, no_iteration_limit, report);
+            ADD_FAILURE() << "no heap_check_failure";
+        } catch (const heap_check_failure& e) {
+            report.caught_error(e);
+        }
+        const std::string out = capture.text();
+        const std::string node = std::to_string(k);
+        if (json) {
+            EXPECT_NE(out.find(R"("check":{"operation":1,"node":)" + node +
+                               R"(,"verdict":"header does not hold its node","iteration":0}})"),
+                      std::string::npos)
+                << out.substr(out.rfind("{\"kind\":\"error\""));
+        } else {
+            const std::string tail = "error caught in test block\nheap check failed at operation "
+                                     "1: node " +
+                                     node +
+                                     ", header does not hold its node\nheap first found broken "
+                                     "in iteration 0\n";
+            ASSERT_GE(out.size(), tail.size());
+            EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+        }
+        p.heap.check_every(0);
+        machine::unchecked_store_word(machine::far_pointer_of(header),
+                                      static_cast<std::uint16_t>(k));
+        release_all(p.heap);
+    }
+}
+
+// A refused pointer's facts go into the JSON error; the text report keeps its lines as they are.
+TEST(StressReportTest, ARefusedPointersFactsAreInTheJsonErrorOnly) {
+    private_heap p(512, 8);
+    void* low = p.heap.allocate(20);
+    p.heap.set_comment(low, "writer");
+    void* high = p.heap.allocate(20);
+    const std::uint32_t header = machine::linear_address(high) - zoheap::header_size;
+    machine::unchecked_store_word(machine::far_pointer_of(header), 0x7777);
+    p.heap.check_every(0);
+    const memory_failure e = testing::failure_of([&] { p.heap.release(high); });
+    const zoheap_node& below = p.heap.nodes[p.heap.node_of(low)];
+    {
+        machine::console_capture capture;
+        text_output().caught_error(e);
+        EXPECT_EQ(capture.text(), "\x10"
+                                  "error report:  program location zoheap\\zoheap(185)\n"
+                                  "error caught in test block\nmemory failure: BadPtr1\n");
+    }
+    machine::console_capture capture;
+    json_report as_json;
+    as_json.caught_error(e);
+    EXPECT_EQ(capture.text(),
+              R"({"kind":"error","module":"zoheap\\zoheap","line":185,"text":"memory failure: )"
+              R"(BadPtr1","pointer":{"address":)" +
+                  std::to_string(header + 2) + R"(,"header":30583,"named":null,"below":{"node":)" +
+                  std::to_string(p.heap.node_of(low)) + R"(,"address":)" +
+                  std::to_string(below.start) + R"(,"status":"in use","size":22,"serial":)" +
+                  std::to_string(below.serial) + R"(,"comment":"writer"}}})" + "\n");
 }
 
 } // namespace

@@ -78,7 +78,7 @@ TEST(ZoheapTest, AllocationWritesTheNodeIntoTheHeaderAndCountsSerials) {
     const std::uint16_t before = alloc_serial;
     void* a = p.heap.allocate(10);
     void* b = p.heap.allocate(10);
-    EXPECT_EQ(machine::unchecked_load_word(static_cast<char*>(b) - 2), p.heap.node_of(b));
+    EXPECT_EQ(p.heap.header_of(b), p.heap.node_of(b));
     EXPECT_EQ(p.heap.nodes[p.heap.node_of(b)].serial,
               static_cast<std::uint16_t>(p.heap.nodes[p.heap.node_of(a)].serial + 1));
     EXPECT_NE(before, alloc_serial);
@@ -250,7 +250,9 @@ TEST(ZoheapTest, HeaderNamingASpareNodeIsBadPtr2AtItsOldStartAndBadPtr1Elsewhere
     const auto forge = [&](std::uint32_t header, std::int16_t index) {
         machine::unchecked_store_word(machine::far_pointer_of(header),
                                       static_cast<std::uint16_t>(index));
-        return failure_of([&] { p.heap.release(machine::far_pointer_of(header + 2)); }).code;
+        return failure_of(
+                   [&] { p.heap.release(machine::far_pointer_of(header + zoheap::header_size)); })
+            .code;
     };
     EXPECT_EQ(forge(p.heap.nodes[retired].start, retired), BadPtr2);
     EXPECT_EQ(forge(p.heap.nodes[retired].start, never_used), BadPtr1);

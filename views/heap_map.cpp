@@ -1,16 +1,11 @@
 // Recording the heap map: each dump's blocks as runs of their kinds, sampled to a bounded number of
-// rows. The heap is only read, through its fields, and never through a step that can throw: the
+// rows. The heap is only read, through its pure readers, never through a step that can throw: the
 // map also records the snapshot of a heap at the point of an error.
 #include "views/heap_map.hpp"
-
-#include "machine/memory.hpp"
-#include "machine/memory_checker.hpp"
 
 namespace zo {
 
 namespace {
-
-constexpr std::uint32_t header_size = 2;
 
 void add_run(map_row& row, std::uint32_t offset, block_kind kind) {
     const auto k = static_cast<std::uint32_t>(kind);
@@ -19,46 +14,29 @@ void add_run(map_row& row, std::uint32_t offset, block_kind kind) {
     }
 }
 
-// The ring node that starts the region, -1 when none does.
-std::int32_t first_node(const zoheap& heap) {
-    for (std::int32_t k = 0; k < heap.node_capacity; ++k) {
-        if (heap.nodes[k].prev != -1 && heap.nodes[k].start == heap.region_start) {
-            return k;
-        }
-    }
-    return -1;
-}
-
 } // namespace
 
-// A slot names a test block in use when its header names a ring node in use that starts there; a
-// slot left naming a released block (after the final release, or at an error) names none.
+// A slot names a test block while the heap takes it as the pointer of a block in use; a slot left
+// naming a released block (after the final release, or at an error) names none.
 void heap_map::mark_test_blocks(const zoheap& heap) {
     marks_.assign(heap.node_capacity, false);
     for (void* block : test_blocks_) {
-        if (block == nullptr || !machine::in_memory(block) ||
-            machine::linear_address(block) < header_size) {
-            continue;
-        }
-        const std::uint32_t header = machine::linear_address(block) - header_size;
-        const std::uint16_t k = machine::unchecked_load_word(machine::far_pointer_of(header));
-        if (k < heap.node_capacity && heap.nodes[k].prev != -1 && heap.nodes[k].start == header &&
-            heap.nodes[k].serial != 0) {
-            marks_[k] = true;
+        const std::int16_t k = block != nullptr ? heap.live_node(block) : zoheap::bad_pointer;
+        if (k >= 0) {
+            marks_[static_cast<std::size_t>(k)] = true;
         }
     }
 }
 
-// Follows the ring in address order from the region's start while each block starts where the
-// one before it ended; what a broken ring leaves of the region is undescribed.
+// Follows the ring in address order while each block starts where the one before it ended; what
+// a broken ring leaves of the region is undescribed.
 void heap_map::describe(const zoheap& heap, map_row& row) const {
     row.runs.clear();
     std::uint32_t at = heap.region_start;
-    std::int32_t k = first_node(heap);
-    for (std::uint16_t steps = 0; k != -1 && steps < heap.block_count && at < heap.region_end;
-         ++steps) {
+    for (const std::int16_t k : heap.ring()) {
         const zoheap_node& n = heap.nodes[k];
-        if (n.prev == -1 || n.start != at || n.size == 0 || n.size > heap.region_end - at) {
+        if (at >= heap.region_end || n.prev == -1 || n.start != at || n.size == 0 ||
+            n.size > heap.region_end - at) {
             break;
         }
         const block_kind kind = n.serial == 0                         ? block_kind::free_block
@@ -66,7 +44,6 @@ void heap_map::describe(const zoheap& heap, map_row& row) const {
                                                                       : block_kind::own_block;
         add_run(row, at - heap.region_start, kind);
         at += n.size;
-        k = n.next >= 0 && n.next < heap.node_capacity ? n.next : -1;
     }
     if (at < heap.region_end) {
         add_run(row, at - heap.region_start, block_kind::undescribed);

@@ -1,10 +1,10 @@
 #include "zoheap/global.hpp"
 
-#include "except/errors.hpp"
 #include "machine/console.hpp"
 #include "machine/dos_memory.hpp"
 #include "machine/memory.hpp"
 #include "machine/process.hpp"
+#include "zoheap/heap_errors.hpp"
 
 namespace zo {
 
@@ -13,7 +13,6 @@ namespace {
 constexpr std::uint16_t global_node_count = 500;
 constexpr const char* malloc_comment = "old-style malloc()";
 constexpr std::size_t largest_block_request = 0xFFFF;  // requests are 16-bit byte counts
-constexpr std::int16_t line_request_too_large = 100;   // shown like the heap's own out-of-memory
 constexpr std::size_t largest_shown_size = 0x7FFFFFFF; // what memory_error's 32-bit size holds
 
 zoheap_node global_nodes[global_node_count];
@@ -33,7 +32,7 @@ std::int32_t shown_block_size(std::size_t n) {
 
 std::uint32_t checked_request(std::size_t n) {
     if (n > largest_block_request) {
-        throw memory_error(shown_block_size(n), "zoheap\\zoheap", line_request_too_large);
+        raise_no_block(shown_block_size(n)); // shown as the heap's own out-of-memory
     }
     return static_cast<std::uint32_t>(n);
 }

@@ -1,25 +1,12 @@
 #include "zoheap/zoheap.hpp"
 
-#include "except/errors.hpp"
 #include "machine/memory.hpp"
 #include "machine/memory_checker.hpp"
-
-#include <cstring>
+#include "zoheap/heap_errors.hpp"
 
 namespace zo {
 
 namespace {
-
-constexpr const char* module_name = "zoheap\\zoheap";
-
-// Raise sites of the heap, with the lines the user sees.
-constexpr std::int16_t line_no_fit = 100;     // memory_error: no free block of the rounded size
-constexpr std::int16_t line_empty_list = 122; // EmptyList: a split needs a node, none is spare
-constexpr std::int16_t line_release_bad1 =
-    185; // BadPtr1 on release: foreign, middle or stale pointer
-constexpr std::int16_t line_release_bad2 = 186; // BadPtr2 on release: the block is already free
-constexpr std::int16_t line_comment_bad1 = 222; // BadPtr1 on set_comment
-constexpr std::int16_t line_comment_bad2 = 223; // BadPtr2 on set_comment
 
 constexpr std::uint16_t fewest_nodes = 2;    // node 0 and the spare list, which starts at 1
 constexpr std::uint16_t most_nodes = 0x7FFF; // indices are signed 16-bit; -1 ends the spare list
@@ -48,6 +35,8 @@ bool zoheap::init(zoheap_node* table, std::uint16_t capacity, void* base, std::u
     nodes[0] = zoheap_node{region_start, size, nullptr, 0, 0, 0};
     rover = 0;
     lowest_spare = static_cast<std::uint16_t>(capacity - 1);
+    check_interval = 0;
+    operations = 0;
     machine::checker_region_unused(base, size);
     return true;
 }
@@ -66,26 +55,29 @@ std::int16_t zoheap::find_fit(std::uint32_t b) {
     raise_no_fit(b);
 }
 
-void zoheap::raise_no_fit(std::uint32_t bytes) {
-    throw memory_error(static_cast<std::int32_t>(bytes), module_name, line_no_fit);
-}
-
-void zoheap::raise_empty_list() {
-    raise_memory_failure(EmptyList, line_empty_list);
-}
-
-void zoheap::reject_release(std::int16_t verdict) {
-    if (verdict == free_block) {
-        raise_memory_failure(BadPtr2, line_release_bad2);
+std::int32_t zoheap::first_block() const noexcept {
+    for (std::int32_t k = 0; k < node_capacity; ++k) {
+        if (nodes[k].prev != -1 && nodes[k].start == region_start) {
+            return k;
+        }
     }
-    raise_memory_failure(BadPtr1, line_release_bad1);
+    return -1;
 }
 
-void zoheap::reject_comment(std::int16_t verdict) {
-    if (verdict == free_block) {
-        raise_memory_failure(BadPtr2, line_comment_bad2);
+void zoheap::check_every(std::uint32_t n) noexcept {
+    check_interval = n;
+    operations = 0;
+}
+
+void zoheap::checked_operation() {
+    ++operations;
+    if (operations % check_interval != 0) {
+        return;
     }
-    raise_memory_failure(BadPtr1, line_comment_bad1);
+    const heap_verdict found = verify();
+    if (found.verdict != nullptr) {
+        raise_check_failure(operations, found);
+    }
 }
 
 } // namespace zo

@@ -12,7 +12,10 @@
 #include "machine/memory.hpp"
 #include "machine/memory_checker.hpp"
 
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <type_traits>
 
 namespace zo {
@@ -22,6 +25,15 @@ using machine::far_pointer_of;
 using machine::linear_address;
 
 class branchless_choice;
+class block_ring;
+
+// heap_verdict: the first broken invariant a whole-heap check found. `verdict` is null when the
+// heap is sound, else a fixed text ("pointer error", "header does not hold its node", ...);
+// `node` is the node it is about, -1 when it is about the ring or the spare list as a whole.
+struct heap_verdict {
+    std::int32_t node;
+    const char* verdict;
+};
 
 // zoheap_node: one entry of the node table, fields in the table's order.
 // - `start`: linear address of the block's first byte (its header); `size`: the block's byte
@@ -54,6 +66,8 @@ extern std::uint16_t alloc_serial;
 // - `split_slack`: 4; a free block exceeding a request by at most this is handed out whole.
 // - `lowest_spare`: the fewest spare nodes there have been since `init`, for the statistics; a
 //   split that takes a spare node lowers it, nothing raises it.
+// - `check_interval`: checks as you go, every this many operations; 0 (the default) is off.
+//   `operations`: the operations counted since `check_every` switched them on.
 // Invariants: every node is in the ring (prev != -1) or in the spare list; a spare node has serial
 // 0; the ring's blocks tile the region in address order without gap or overlap; a block in use has
 // a nonzero serial and its node index in its header; after every release no free block has a free
@@ -69,6 +83,12 @@ class zoheap {
     std::uint32_t region_end;
     std::int16_t split_slack;
     std::uint16_t lowest_spare;
+    std::uint32_t check_interval;
+    std::uint64_t operations;
+
+    static constexpr std::uint32_t header_size = 2; // the block header: the node index
+    static constexpr std::int16_t bad_pointer = -1; // live_node's answers for a rejected pointer
+    static constexpr std::int16_t free_block = -2;
 
     // Builds the heap over `size` bytes at `base` (inside simulated memory) with `capacity` nodes.
     // Refuses (answers false, heap untouched) a table of fewer than 2 nodes or of more than 32767
@@ -77,17 +97,46 @@ class zoheap {
     // arguments are known to be sound.
     bool init(zoheap_node* table, std::uint16_t capacity, void* base, std::uint32_t size);
 
+    // The operations. allocate, release and set_comment count as operations for the checks as
+    // you go; node_of does not. A refused pointer raises memory_failure BadPtr1 or BadPtr2 that
+    // carries what the heap found at it (`memory_failure::facts`).
     void* allocate(std::uint32_t n);
     void release(void* p);
     void set_comment(void* p, const char* text);
     std::int16_t node_of(const void* p) const;
 
-    // Verification and dump: pure readers of the fields above.
+    // Checks as you go: from this call on, every n-th operation (the n-th, 2n-th, ... counted
+    // from here) first verifies the whole heap with `verify` and, at the first broken invariant,
+    // raises heap_check_failure (zoheap/heap_errors.hpp) naming the operation's number, the node
+    // and the verdict, before the operation changes anything. n = 0 switches them off, the
+    // default; off, an operation pays one test of `check_interval`.
+    void check_every(std::uint32_t n) noexcept;
+
+    // Readers of the heap for its dump, its views, fuzzers and tests: pure, they never throw,
+    // allocate or change anything, and no memory checker counts their reads of headers.
+    //
+    // The node index in the header of the block that starts at linear address `start`, and in
+    // the header in front of the user pointer p; either must lie inside simulated memory.
+    std::uint16_t header_at(std::uint32_t start) const noexcept;
+    std::uint16_t header_of(const void* p) const noexcept;
+    // The node whose block in use p is the user pointer of; for any other pointer, `bad_pointer`
+    // or `free_block`. Any pointer may be asked about (see the definition below).
+    std::int16_t live_node(const void* p) const noexcept;
+    // The ring node whose block starts the region, -1 when none does (a damaged table).
+    std::int32_t first_block() const noexcept;
+    // The ring in address order from `first_block` (`for (std::int16_t k : heap.ring())`).
+    block_ring ring() const noexcept;
+
+    // Verification and dump.
     const char* check_node(std::int32_t k, std::uint32_t start, std::uint32_t end) const noexcept;
     void dump() const;
-    // Whole-heap check for tests and debug use: answers null when every ring node's verdict is an
-    // OK verdict, the ring tiles the region from region_start to region_end in block_count steps
-    // and every other node is spare, with serial 0; otherwise a text naming the first problem.
+    // The whole-heap check, for the checks as you go, tests and debug use, in this order: every
+    // ring node's verdict is an OK verdict and the header of each block in use holds its node
+    // index (node by node, in table order); every other node is spare; the ring tiles the region
+    // from region_start to region_end in block_count steps with no two free neighbours; the
+    // spare list holds every spare node, each with serial 0. Answers the first broken one.
+    heap_verdict verify() const noexcept;
+    // verify's verdict alone: null for a sound heap.
     const char* check_heap() const noexcept;
 
     // Steps of allocate. find_fit: next fit from the rover for a block of `bytes` (header
@@ -98,19 +147,22 @@ class zoheap {
     std::int16_t split(std::int16_t k, std::uint32_t bytes);
 
   private:
-    static constexpr std::uint32_t header_size = 2; // the block header: the node index
     static constexpr std::uint32_t largest_request = 0xFFFFFFFCu; // above it the size wraps
-    static constexpr std::int16_t bad_pointer = -1; // live_node's answers for a rejected pointer
-    static constexpr std::int16_t free_block = -2;
 
-    std::int16_t live_node(const void* p) const noexcept;
-    // The raise sites, out of line and cold (zoheap.cpp): the checks around them stay small.
+    // The raise sites, out of line and cold (zoheap/heap_errors.cpp): the checks around them
+    // stay small, and what a refused pointer hit is gathered there, never on the hot path.
     [[noreturn, gnu::cold, gnu::noinline]] static void raise_no_fit(std::uint32_t bytes);
     [[noreturn, gnu::cold, gnu::noinline]] static void raise_empty_list();
-    [[noreturn, gnu::cold, gnu::noinline]] static void reject_release(std::int16_t verdict);
-    [[noreturn, gnu::cold, gnu::noinline]] static void reject_comment(std::int16_t verdict);
+    [[noreturn, gnu::cold, gnu::noinline]] void reject_release(const void* p,
+                                                               std::int16_t verdict) const;
+    [[noreturn, gnu::cold, gnu::noinline]] void reject_comment(const void* p,
+                                                               std::int16_t verdict) const;
+    // Counts an operation while checks are on and runs the check that is due (zoheap.cpp).
+    [[gnu::cold, gnu::noinline]] void checked_operation();
+    void count_operation();
     bool fits(std::int16_t k, std::uint32_t bytes) const noexcept;
     struct release_state;
+    bool merging(const release_state& r) const noexcept;
     void merge_backwards(release_state& r);
     void merge_forwards(release_state& r);
     void retire_node(std::int16_t q, const branchless_choice& retire, release_state& r) noexcept;
@@ -124,6 +176,14 @@ class zoheap {
     const auto s = static_cast<std::uint16_t>(alloc_serial + 1);
     alloc_serial = static_cast<std::uint16_t>(s + (s == 0));
     return alloc_serial;
+}
+
+[[gnu::always_inline]] inline std::uint16_t zoheap::header_at(std::uint32_t start) const noexcept {
+    return machine::unchecked_load_word(machine::far_pointer_of(start));
+}
+
+[[gnu::always_inline]] inline std::uint16_t zoheap::header_of(const void* p) const noexcept {
+    return machine::unchecked_load_word(static_cast<const unsigned char*>(p) - header_size);
 }
 
 // The node whose block p is the user pointer of; for a pointer that fails a check,
@@ -144,8 +204,7 @@ class zoheap {
         [[unlikely]] {
         return bad_pointer;
     }
-    const std::uint16_t k =
-        machine::unchecked_load_word(static_cast<const unsigned char*>(p) - header_size);
+    const std::uint16_t k = header_of(p);
     if (k >= node_capacity) [[unlikely]] {
         return bad_pointer;
     }
@@ -160,12 +219,20 @@ class zoheap {
 inline std::int16_t zoheap::node_of(const void* p) const {
     const std::int16_t k = live_node(p);
     if (k < 0) [[unlikely]] {
-        reject_comment(k);
+        reject_comment(p, k);
     }
     return k;
 }
 
+// Off, the checks as you go cost one test that is never taken.
+[[gnu::always_inline]] inline void zoheap::count_operation() {
+    if (check_interval != 0) [[unlikely]] {
+        checked_operation();
+    }
+}
+
 inline void zoheap::set_comment(void* p, const char* text) {
+    count_operation();
     nodes[node_of(p)].comment = text;
 }
 
@@ -182,6 +249,7 @@ inline void zoheap::set_comment(void* p, const char* text) {
 // Splitting from the low end, the new block starts where the free block started, so its header
 // goes to that address whether the block is split or handed out whole.
 [[gnu::always_inline]] inline void* zoheap::allocate(std::uint32_t n) {
+    count_operation();
     if (n > largest_request) [[unlikely]] {
         raise_no_fit(n);
     }
@@ -207,8 +275,11 @@ inline void zoheap::set_comment(void* p, const char* text) {
 
 // Carves b bytes from the low end of free block k for a spare node m, linked in before k; the
 // free remainder keeps node k and the rover, and the spare count's low-water mark follows.
-// Computed from locals: k's fields are read once.
+// Computed from locals: k's fields are read once. Asked only for a free ring block larger than
+// the block it carves, whose size is even and holds at least the header.
 [[gnu::always_inline]] inline std::int16_t zoheap::split(std::int16_t k, std::uint32_t b) {
+    assert(k >= 0 && k < node_capacity && nodes[k].prev != -1);
+    assert(nodes[k].serial == 0 && nodes[k].size > b && b >= header_size && b % 2 == 0);
     const std::int16_t m = spare_head;
     if (m == -1) [[unlikely]] {
         raise_empty_list();
@@ -264,9 +335,12 @@ struct zoheap::release_state {
 
 // Unlinks q from the ring and pushes it on the spare list when `retire` held. Without a branch:
 // otherwise every store writes the value already in place, for in the ring q's neighbours point
-// at q. The stores are the branching code's, in its order.
+// at q. The stores are the branching code's, in its order. q is a ring node; a retired one is a
+// free neighbour of the released node, never that node itself.
 [[gnu::always_inline]] inline void
 zoheap::retire_node(std::int16_t q, const branchless_choice& retire, release_state& r) noexcept {
+    assert(q >= 0 && q < node_capacity && nodes[q].prev != -1);
+    assert(retire.count() == 0 || (q != r.k && nodes[q].serial == 0));
     zoheap_node* const table = nodes;
     const std::int16_t before = table[q].prev;
     const std::int16_t after = table[q].next;
@@ -278,8 +352,16 @@ zoheap::retire_node(std::int16_t q, const branchless_choice& retire, release_sta
     r.block_count = static_cast<std::uint16_t>(r.block_count - retire.count());
 }
 
+// Both merges are asked for the released node, already free, with the block it has grown to so
+// far ending at `end`: the precondition a debug build asserts.
+inline bool zoheap::merging(const release_state& r) const noexcept {
+    return r.k >= 0 && r.k < node_capacity && nodes[r.k].prev != -1 && nodes[r.k].serial == 0 &&
+           r.start + r.size == r.end;
+}
+
 // The free block before k, when it ends where k starts (not across the wrap), joins k.
 [[gnu::always_inline]] inline void zoheap::merge_backwards(release_state& r) {
+    assert(merging(r));
     const zoheap_node& q = nodes[nodes[r.k].prev];
     const branchless_choice merge((q.serial == 0) & (q.start + q.size == r.start));
     r.start = merge.pick(q.start, r.start);
@@ -289,6 +371,7 @@ zoheap::retire_node(std::int16_t q, const branchless_choice& retire, release_sta
 
 // The free block after k, when it starts where k ends (not across the wrap), joins k.
 [[gnu::always_inline]] inline void zoheap::merge_forwards(release_state& r) {
+    assert(merging(r));
     const zoheap_node& q = nodes[nodes[r.k].next];
     const branchless_choice merge((q.serial == 0) & (r.end == q.start));
     r.size += merge.pick(q.size, 0u);
@@ -298,12 +381,13 @@ zoheap::retire_node(std::int16_t q, const branchless_choice& retire, release_sta
 // The released block keeps its node and its comment, absorbs its free neighbours, and the rover
 // moves to it.
 [[gnu::always_inline]] inline void zoheap::release(void* p) {
+    count_operation();
     if (p == nullptr) {
         return;
     }
     const std::int16_t k = live_node(p);
     if (k < 0) [[unlikely]] {
-        reject_release(k);
+        reject_release(p, k);
     }
     rover = k;
     zoheap_node& n = nodes[k];
@@ -316,6 +400,52 @@ zoheap::retire_node(std::int16_t q, const branchless_choice& retire, release_sta
     n.size = r.size;
     spare_head = r.spare_head;
     block_count = r.block_count;
+}
+
+// block_ring: the ring's nodes in address order, from `first_block`, following `next` for at most
+// block_count steps. The walk ends early at a link outside the table, so even a damaged table
+// never gives an index outside it; whether the blocks tile the region is the caller's check.
+class block_ring {
+  public:
+    class iterator {
+      public:
+        using value_type = std::int16_t;
+        using difference_type = std::ptrdiff_t;
+        iterator() = default;
+        iterator(const zoheap& heap, std::int32_t k) noexcept
+            : heap_(&heap), k_(k), left_(k < 0 ? 0 : heap.block_count) {}
+        std::int16_t operator*() const noexcept { return static_cast<std::int16_t>(k_); }
+        iterator& operator++() noexcept {
+            k_ = heap_->nodes[k_].next;
+            --left_;
+            if (k_ < 0 || k_ >= heap_->node_capacity) {
+                left_ = 0;
+            }
+            return *this;
+        }
+        iterator operator++(int) noexcept {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(std::default_sentinel_t) const noexcept { return left_ == 0; }
+
+      private:
+        const zoheap* heap_ = nullptr;
+        std::int32_t k_ = -1;
+        std::uint32_t left_ = 0;
+    };
+
+    explicit block_ring(const zoheap& heap) noexcept : heap_(heap) {}
+    iterator begin() const noexcept { return iterator(heap_, heap_.first_block()); }
+    std::default_sentinel_t end() const noexcept { return {}; }
+
+  private:
+    const zoheap& heap_;
+};
+
+inline block_ring zoheap::ring() const noexcept {
+    return block_ring(*this);
 }
 
 } // namespace zo

@@ -1,0 +1,17 @@
+// The unit tests drive the global heap with its checks as you go on: every operation verifies the
+// whole heap first, so a test that leaves it broken fails at the next operation, in that test.
+#include "zoheap/global.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class global_heap_checks final : public ::testing::Environment {
+  public:
+    void SetUp() override { zo::global_heap.check_every(1); }
+};
+
+[[maybe_unused]] ::testing::Environment* const checks =
+    ::testing::AddGlobalTestEnvironment(new global_heap_checks);
+
+} // namespace

@@ -53,7 +53,7 @@ int main() {
     for (std::int16_t i = 0; i < list.count; ++i) {
         std::printf("part %d: %s\n", list[i].number, list[i].label);
     }
-    std::printf("%d size, %ld bytes\n", sizes.count, static_cast<long>(sizes[0]));
+    std::printf("sizes: %d record, the first %ld\n", sizes.count, static_cast<long>(sizes[0]));
     try {
         std::printf("%s\n", list[2].label); // one past the end
     } catch (const zo::error& e) {

@@ -4,8 +4,8 @@
 # in the build tree (add_subdirectory, FetchContent) as in the install tree. The copies are made
 # at configure time and rewritten only when they change.
 
-# zo_public_headers(<output dir> <folder>...): makes the copies and answers their list in
-# ZO_PUBLIC_HEADERS; a change to a header configures the project again.
+# zo_public_headers(<output dir> <folder>...): makes the copies; a change to a header configures
+# the project again.
 function(zo_public_headers output)
   list(JOIN ARGN "|" folders)
   set(generated)
@@ -35,5 +35,4 @@ function(zo_public_headers output)
       file(REMOVE ${copy})
     endif()
   endforeach()
-  set(ZO_PUBLIC_HEADERS ${generated} PARENT_SCOPE)
 endfunction()

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 namespace zo::machine {
@@ -207,6 +208,17 @@ void grow_staging(std::size_t n) {
     out.capacity = n;
 }
 
+// The host program's own standard output (C stdio, and iostreams synced with it, which share its
+// buffer) goes out before the bytes the console is about to take. Whatever stdio holds was written
+// after everything staged here, so the staged bytes go first. A capture leaves the host's output
+// alone.
+void hand_over_host_output() noexcept {
+    if (out.capture == nullptr && __fpending(stdout) != 0) {
+        console_flush();
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 void set_console_allocator(buffer_allocator allocate) noexcept {
@@ -244,6 +256,7 @@ std::string_view rendered_byte(console_rendering rendering, unsigned char byte) 
 }
 
 void console_write(const char* data, std::size_t length) {
+    hand_over_host_output();
     take_buffer();
     if (out.block == nullptr) {
         deliver(data, length);
@@ -261,6 +274,7 @@ void console_write(const char* data, std::size_t length) {
 }
 
 char* console_reserve(std::size_t n) {
+    hand_over_host_output();
     take_buffer();
     if (n > out.capacity - out.used) {
         console_flush();

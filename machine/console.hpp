@@ -11,6 +11,14 @@
 // descriptor; a write that fails ends the process there, as `end_on_write_error`
 // (machine/process.hpp) says, so output is never lost without a sign.
 //
+// Order with the host: what the host program wrote to its C stdio `stdout` (and to `std::cout`
+// while iostreams stay synced with stdio, as they are by default) before a console output goes out
+// before it, to a terminal, a pipe or a file: each output first writes out what stdio holds,
+// after the console's own staged bytes. Host text written after a console output keeps its place
+// as long as the console is flushed before stdio writes it, as a dump and a JSON line do at their
+// end; a caller that writes through the console directly calls `console_flush` before it goes
+// back to stdio.
+//
 // Formats are checked at compile time where they are literals; a caller with a run-time format
 // must have checked its conversions against the arguments it passes (`%ld` takes a `long`).
 //

@@ -2,14 +2,18 @@
 // through the rendering chosen for it.
 #include "machine/console.hpp"
 
+#include "fixed_heap.hpp"
 #include "machine/cp437.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zo {
@@ -73,6 +77,77 @@ TEST(MachineConsoleTest, WritesAndReservationsLargerThanTheStagingAreaKeepTheirO
     machine::console_commit(room + large.size() + 1);
     machine::console_write(" after", 6);
     EXPECT_EQ(capture.text(), "before " + large + ". after");
+}
+
+// What a child process writes to standard output while it runs `body`, standard output being a
+// pipe or a file, as the host program of a library would; it ends without exit handlers once stdio
+// and the console are flushed.
+std::string child_output(bool to_pipe, const std::function<void()>& body) {
+    machine::console_flush();
+    std::fflush(stdout);
+    int ends[2];
+    std::FILE* file = std::tmpfile();
+    EXPECT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(to_pipe ? ends[1] : ::fileno(file), 1);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        body();
+        std::fflush(stdout);
+        machine::console_flush();
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    std::string bytes;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) {
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
+    if (!to_pipe) {
+        struct stat s {};
+        ::fstat(::fileno(file), &s);
+        bytes.resize(static_cast<std::size_t>(s.st_size));
+        ::pread(::fileno(file), bytes.data(), bytes.size(), 0);
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+// Text the host wrote through stdio and iostreams before a dump comes before it, and what it
+// wrote after comes after; text written straight to the console keeps its place between the
+// host's too.
+TEST(MachineConsoleTest, OutputKeepsItsOrderWithTheHostsStdioOnAPipeAndAFile) {
+    testing::fixed_heap fixture;
+    fixture.heap.set_comment(fixture.heap.allocate(40), "kept");
+    const std::string dump = fixture.dump();
+    for (const bool to_pipe : {true, false}) {
+        EXPECT_EQ(child_output(to_pipe,
+                               [&] {
+                                   std::printf("stdio before\n");
+                                   std::cout << "cout before\n";
+                                   fixture.heap.dump();
+                                   std::printf("stdio after\n");
+                                   std::cout << "cout after" << std::endl;
+                                   std::printf("stdio last\n");
+                               }),
+                  "stdio before\ncout before\n" + dump + "stdio after\ncout after\nstdio last\n")
+            << to_pipe;
+        EXPECT_EQ(child_output(to_pipe,
+                               [] {
+                                   machine::console_puts("console 1");
+                                   std::printf("stdio 1\n");
+                                   machine::console_puts("console 2");
+                                   machine::console_flush();
+                                   std::printf("stdio 2\n");
+                               }),
+                  "console 1\nstdio 1\nconsole 2\nstdio 2\n")
+            << to_pipe;
+    }
 }
 
 using machine::console_rendering;

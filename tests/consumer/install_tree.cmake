@@ -17,6 +17,7 @@ set(expected
   ${INCLUDEDIR}/zoheap/machine/console.hpp
   ${INCLUDEDIR}/zoheap/console/break_flag.hpp
   ${DATADIR}/zoheap/errors.lng
+  ${LIBDIR}/pkgconfig/zoheap.pc
   ${MANDIR}/man1/heaptest.1
   ${MANDIR}/man1/lngcheck.1)
 foreach(file ${expected})
@@ -27,4 +28,25 @@ endforeach()
 file(GLOB_RECURSE driver_files ${PREFIX}/${INCLUDEDIR}/zoheap/test/*)
 if(driver_files)
   message(FATAL_ERROR "the install tree holds the stress driver's headers: ${driver_files}")
+endif()
+
+# Only the project's prefix stands on a consumer's include path, and the headers include each other
+# under it.
+file(GLOB top_level RELATIVE ${PREFIX}/${INCLUDEDIR} ${PREFIX}/${INCLUDEDIR}/*)
+if(NOT top_level STREQUAL "zoheap")
+  message(FATAL_ERROR "the include folder holds more than zoheap/: ${top_level}")
+endif()
+file(GLOB_RECURSE headers ${PREFIX}/${INCLUDEDIR}/zoheap/*)
+foreach(header ${headers})
+  file(STRINGS ${header} quoted REGEX "#include \"")
+  if(quoted)
+    message(FATAL_ERROR "${header} includes a header outside the prefix: ${quoted}")
+  endif()
+endforeach()
+
+# The manual page names the language file where this install put it.
+file(READ ${PREFIX}/${MANDIR}/man1/heaptest.1 page)
+string(FIND "${page}" "${PREFIX}/${DATADIR}/zoheap/errors.lng" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the manual page does not name ${PREFIX}/${DATADIR}/zoheap/errors.lng")
 endif()

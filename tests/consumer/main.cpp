@@ -1,10 +1,10 @@
 // Uses the installed library as another project would: a diagnostic heap of its own, with eight
 // nodes, over a region of simulated memory that it takes from the global heap. Allocates,
 // comments, releases and dumps, and checks the dumps. Exit status 0 when they are right.
-#include "machine/console.hpp"
-#include "machine/memory.hpp"
-#include "zoheap/global.hpp"
-#include "zoheap/zoheap.hpp"
+#include <zoheap/machine/console.hpp>
+#include <zoheap/machine/memory.hpp>
+#include <zoheap/zoheap/global.hpp>
+#include <zoheap/zoheap/zoheap.hpp>
 
 #include <cstdint>
 #include <cstdio>

@@ -1,0 +1,66 @@
+// A heap of your own over a region, with its own node table, beside the global heap; and the
+// arrays, whose blocks come from the global heap.
+#include <zoheap/containers/plain_vararray.hpp>
+#include <zoheap/containers/vararray.hpp>
+#include <zoheap/machine/memory.hpp>
+#include <zoheap/zoheap/global.hpp>
+#include <zoheap/zoheap/zoheap.hpp>
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// A heap describes its blocks by the nodes of a table the caller provides.
+zo::zoheap_node nodes[16];
+zo::zoheap parts;
+
+// An element with a constructor: a vararray constructs, copies and destroys its elements.
+struct part {
+    std::int16_t number = 0;
+    const char* label = "";
+};
+
+} // namespace
+
+int main() {
+    // The region: 2 KiB of simulated memory, here a block of the global heap, its start rounded up
+    // to a paragraph as DOS would hand memory out.
+    constexpr std::uint32_t region_size = 2048;
+    void* block = zo::allocate_commented(region_size + 16, "parts region");
+    const std::uint32_t start = (zo::machine::linear_address(block) + 15) & ~std::uint32_t{15};
+    if (!parts.init(nodes, 16, zo::machine::far_pointer_of(start), region_size)) {
+        std::printf("the region cannot hold a heap\n");
+        return 1;
+    }
+    void* wheel = parts.allocate(300);
+    parts.set_comment(wheel, "wheel");
+    void* axle = parts.allocate(120);
+    parts.set_comment(axle, "axle");
+    parts.release(wheel);
+    std::printf("the parts heap:\n");
+    parts.dump();
+
+    // vararray: elements with constructors, in a block commented "vararray".
+    zo::vararray<part> list;
+    list.insert(2, -1); // two new elements at the end
+    list[0] = part{7, "spoke"};
+    list[1] = part{9, "hub"};
+    // plain_vararray: trivially copyable records, in a plain block.
+    zo::plain_vararray<std::int32_t> sizes;
+    sizes.insert(1, -1);
+    sizes[0] = 120;
+    for (std::int16_t i = 0; i < list.count; ++i) {
+        std::printf("part %d: %s\n", list[i].number, list[i].label);
+    }
+    std::printf("sizes: %d record, the first %ld\n", sizes.count, static_cast<long>(sizes[0]));
+    try {
+        std::printf("%s\n", list[2].label); // one past the end
+    } catch (const zo::error& e) {
+        std::printf("caught at %s(%d): %s\n", e.file, e.line, e.text());
+    }
+
+    parts.release(axle);
+    zo::release_plain(block);
+    return 0;
+}

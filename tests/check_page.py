@@ -3,11 +3,12 @@
 
 One run with --json and --html: the page lists every dump of the JSON output, in order, with its
 moment, iteration count and statistics; it keeps the blocks of dumps 0, S, 2S, ... and of the
-last one (S its sampling step, the fewest that keep at most 256); and each kept dump's free list,
+last one (S its sampling step, the fewest that keep at most 256); each kept dump's free list,
 rover and blocks are the JSON dump's, every block's line the text dump's line written from the
 JSON node, its kind that of the comment's owner, and 300 blocks the test's between the start and
-the final dump. A run whose language file is damaged gives a
-page without dumps that carries the error report as the text run prints it.
+the final dump; and the part of the region in use ends where the highest block in use ends. A
+run whose language file is damaged gives a page without dumps that carries the error report as
+the text run prints it.
 
 usage: check_page.py HEAPTEST ERRORS_LNG
 Exits 0 when every check passes, 1 when one fails.
@@ -119,7 +120,10 @@ def check_sampled_run(folder):
     for kept in data["dumps"]:
         check_kept_dump(data, kept, dumps[kept["dump"]])
     check(data["error"] is None, "a run without error carries an error report")
-    check(data["region"] == {"start": 0x2A4C0, "end": 0x9FC00}, f"the region is {data['region']}")
+    used_end = max(n["address"] + n["size"] for d in dumps for n in d["nodes"]
+                   if n["status"] == "in use")
+    check(data["region"] == {"start": 0x2A4C0, "end": 0x9FC00, "used_end": used_end},
+          f"the region is {data['region']}, not up to {used_end:x} in use")
 
 
 def check_error_run(folder):

@@ -57,6 +57,9 @@ void heap_page::describe(const zoheap& heap, page_dump& dump) {
         if (n.prev == -1) {
             continue;
         }
+        if (n.serial != 0 && n.start + std::uint64_t{n.size} <= heap.region_end) {
+            used_end_ = std::max(used_end_, n.start + n.size);
+        }
         const node_line line(k, n, heap.check_node(k, heap.region_start, heap.region_end));
         line_.resize(std::max(line_.size(), line.room()));
         const char* begin = line_.data();
@@ -75,6 +78,7 @@ void heap_page::record(const zoheap& heap, dump_moment moment, std::uint64_t ite
     if (dumps_.dumps() == 0) {
         region_start_ = heap.region_start;
         region_end_ = heap.region_end;
+        used_end_ = heap.region_start;
     }
     moments_.push_back({moment, iterations, gather_statistics(heap)});
     page_dump& dump = dumps_.take();

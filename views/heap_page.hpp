@@ -61,7 +61,9 @@ struct page_dump {
 // - `texts_`: the distinct line ends met so far, in the order met; `text_keys_`: the texts'
 //   pointers each was first met with, one per entry of `texts_`, so that most lines find theirs
 //   without comparing texts.
-// - `region_start_`/`region_end_`: the heap's region, taken from the first dump.
+// - `region_start_`/`region_end_`: the heap's region, taken from the first dump; `used_end_`: the
+//   highest end of a block in use in any dump, the region's start when there is none: the page
+//   opens on the part of the region up to it.
 // - `error_`: the report that ended the run, code page 437 bytes as the program printed them.
 // - `line_`: scratch of `record`, room for one dump line.
 class heap_page {
@@ -101,6 +103,7 @@ class heap_page {
     std::vector<text_key> text_keys_;
     std::uint32_t region_start_ = 0;
     std::uint32_t region_end_ = 0;
+    std::uint32_t used_end_ = 0;
     std::optional<std::string> error_;
     std::vector<char> line_;
 };

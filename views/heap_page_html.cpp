@@ -164,6 +164,9 @@ std::string heap_page::data() const {
     out += ',';
     put_key(out, "end");
     put_number(out, region_end_);
+    out += ',';
+    put_key(out, "used_end");
+    put_number(out, used_end_);
     out += "},";
     put_key(out, "step");
     put_number(out, dumps_.step());

@@ -23,7 +23,7 @@ import sys
 import tempfile
 
 HEAPTEST, ERRORS_LNG = (os.path.abspath(a) for a in sys.argv[1:3])
-ITERATIONS = 300000  # 295 dumps: more than the page keeps the blocks of
+ITERATIONS = 300033  # 296 dumps: more than the page keeps the blocks of, the last one odd
 KEPT_LIMIT = 256
 STATISTICS = ["blocks_in_use", "bytes_in_use", "free_blocks", "free_bytes", "largest_free",
               "ring_nodes", "spare_nodes", "lowest_spare"]

@@ -31,6 +31,7 @@ TEST(HeapPageTest, ARunThatEndsWithAnErrorKeepsTheSnapshotAndTheTextsReport) {
     } catch (const error& e) {
         report.caught_error(e);
     }
+    page.finish();
     const std::string out = capture.text();
     for (void*& block : test_blocks) {
         block = nullptr; // the private heap goes with its region

@@ -36,6 +36,9 @@ template <class Row> class dump_sample {
     }
 
     std::uint64_t dumps() const noexcept { return dumps_; }
+    // Whether the last dump taken is a kept row (and not the latest one); its row.
+    bool last_kept() const noexcept { return !has_latest_; }
+    Row& last() noexcept { return has_latest_ ? latest_ : rows_.back(); }
     std::uint64_t step() const noexcept { return step_; }
 
     // The kept rows, then the latest one when it was not kept: the run's last dump always ends

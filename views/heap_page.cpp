@@ -48,7 +48,7 @@ std::size_t heap_page::texts_of(const node_line& line, const char* tail) {
     return texts_.size() - 1;
 }
 
-void heap_page::describe(const zoheap& heap, page_dump& dump) {
+void heap_page::describe(const zoheap& heap, const test_block_marks& marks, page_dump& dump) {
     dump.free_list = heap.spare_head;
     dump.rover = heap.rover;
     dump.blocks.clear();
@@ -57,9 +57,6 @@ void heap_page::describe(const zoheap& heap, page_dump& dump) {
         if (n.prev == -1) {
             continue;
         }
-        if (n.serial != 0 && n.start + std::uint64_t{n.size} <= heap.region_end) {
-            used_end_ = std::max(used_end_, n.start + n.size);
-        }
         const node_line line(k, n, heap.check_node(k, heap.region_start, heap.region_end));
         line_.resize(std::max(line_.size(), line.room()));
         const char* begin = line_.data();
@@ -67,13 +64,15 @@ void heap_page::describe(const zoheap& heap, page_dump& dump) {
         if (!dump.blocks.empty()) {
             dump.blocks += '\n';
         }
-        dump.blocks += kind_letters[static_cast<std::size_t>(marks_.kind_of(heap, k))];
+        dump.blocks += kind_letters[static_cast<std::size_t>(marks.kind_of(heap, k))];
         put_index(dump.blocks, texts_of(line, tail));
         dump.blocks += '|';
         dump.blocks.append(begin, tail);
     }
 }
 
+// A dump the sample does not keep is copied (its nodes and marks), not described: a later dump
+// replaces it, and only the run's last one is ever shown.
 void heap_page::record(const zoheap& heap, dump_moment moment, std::uint64_t iterations) {
     if (dumps_.dumps() == 0) {
         region_start_ = heap.region_start;
@@ -81,10 +80,31 @@ void heap_page::record(const zoheap& heap, dump_moment moment, std::uint64_t ite
         used_end_ = heap.region_start;
     }
     moments_.push_back({moment, iterations, gather_statistics(heap)});
+    for (std::int32_t k = 0; k < heap.node_capacity; ++k) {
+        const zoheap_node& n = heap.nodes[k];
+        if (n.prev != -1 && n.serial != 0 && n.start + std::uint64_t{n.size} <= heap.region_end) {
+            used_end_ = std::max(used_end_, n.start + n.size);
+        }
+    }
     page_dump& dump = dumps_.take();
     dump.number = dumps_.dumps() - 1;
     marks_.mark(heap);
-    describe(heap, dump);
+    latest_.due = !dumps_.last_kept();
+    if (latest_.due) {
+        latest_.heap = heap;
+        latest_.nodes.assign(heap.nodes, heap.nodes + heap.node_capacity);
+        latest_.marks = marks_;
+    } else {
+        describe(heap, marks_, dump);
+    }
+}
+
+void heap_page::finish() {
+    if (latest_.due) {
+        latest_.heap.nodes = latest_.nodes.data();
+        describe(latest_.heap, latest_.marks, dumps_.last());
+        latest_.due = false;
+    }
 }
 
 } // namespace zo

@@ -65,7 +65,8 @@ struct page_dump {
 //   highest end of a block in use in any dump, the region's start when there is none: the page
 //   opens on the part of the region up to it.
 // - `error_`: the report that ended the run, code page 437 bytes as the program printed them.
-// - `line_`: scratch of `record`, room for one dump line.
+// - `latest_`: the last dump when it was not kept, until `finish` describes it.
+// - `line_`: scratch of `describe`, room for one dump line.
 class heap_page {
   public:
     // The most dumps whose blocks the page keeps: a 1,048,576-iteration run's page stays a few
@@ -76,16 +77,18 @@ class heap_page {
 
     void record(const zoheap& heap, dump_moment moment, std::uint64_t iterations);
     void record_error(std::string_view report) { error_ = std::string(report); }
+    // Describes the run's last dump when it was not kept; data() and html() call it first.
+    void finish();
 
-    // The kept dumps in order, the run's last one at the end.
+    // The kept dumps in order, the run's last one at the end (once finished).
     std::vector<const page_dump*> kept_dumps() const { return dumps_.rows(); }
     const std::vector<page_moment>& moments() const noexcept { return moments_; }
     const std::vector<page_texts>& texts() const noexcept { return texts_; }
     const std::optional<std::string>& error_report() const noexcept { return error_; }
 
     // The JSON text that the page carries (views/heap_page_html.cpp), and the whole page.
-    std::string data() const;
-    std::string html() const;
+    std::string data();
+    std::string html();
 
   private:
     struct text_key {
@@ -93,8 +96,16 @@ class heap_page {
         const char* comment;
     };
 
+    // A dump that the sample did not keep, as it was: described only if no dump follows it.
+    struct heap_copy {
+        zoheap heap{};
+        std::vector<zoheap_node> nodes;
+        test_block_marks marks{{}};
+        bool due = false;
+    };
+
     std::size_t texts_of(const node_line& line, const char* tail);
-    void describe(const zoheap& heap, page_dump& dump);
+    void describe(const zoheap& heap, const test_block_marks& marks, page_dump& dump);
 
     test_block_marks marks_;
     dump_sample<page_dump> dumps_{kept_limit};
@@ -105,6 +116,7 @@ class heap_page {
     std::uint32_t region_end_ = 0;
     std::uint32_t used_end_ = 0;
     std::optional<std::string> error_;
+    heap_copy latest_;
     std::vector<char> line_;
 };
 

@@ -155,7 +155,8 @@ void put_dumps(std::string& out, const std::vector<const page_dump*>& dumps) {
 
 } // namespace
 
-std::string heap_page::data() const {
+std::string heap_page::data() {
+    finish();
     std::string out = "{";
     put_key(out, "region");
     out += '{';
@@ -188,7 +189,7 @@ std::string heap_page::data() const {
 }
 
 // The template holds the marker once, as its build checks.
-std::string heap_page::html() const {
+std::string heap_page::html() {
     const std::string_view page = heap_page_template();
     const std::size_t at = page.find(data_marker);
     std::string out(page.substr(0, at));

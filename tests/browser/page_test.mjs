@@ -226,7 +226,7 @@ check((await shown("note")).includes("nearest"), "#iteration=2048 says nothing o
 
 // The screenshot: a 100,000-iteration run, the comment "this is a use comment" chosen.
 runHeaptest(folder, "--iterations", "100000", "--html", "shot.html");
-await page.goto(pathToFileURL(path.join(folder, "shot.html")).href + "#iteration=50176&node=150");
+await page.goto(pathToFileURL(path.join(folder, "shot.html")).href + "#iteration=50176&node=55");
 await page.waitForFunction(() => document.body.dataset.ready === "1");
 await page.selectOption("#comment", { label: "this is a use comment" });
 await page.screenshot({ path: path.join(outdir, "heap-view.png"), fullPage: true });

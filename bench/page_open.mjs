@@ -25,8 +25,8 @@ const folder = fs.mkdtempSync(path.join(os.tmpdir(), "zo-page-open-"));
 fs.copyFileSync(errorsLng, path.join(folder, "errors.lng"));
 execFileSync(heaptest, ["--iterations", String(iterations), "--html", "page.html"],
   { cwd: folder, stdio: ["ignore", "ignore", "inherit"] });
-const page_path = path.join(folder, "page.html");
-const bytes = fs.statSync(page_path).size;
+const pagePath = path.join(folder, "page.html");
+const bytes = fs.statSync(pagePath).size;
 
 const executablePath = execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
 const browser = await chromium.launch({
@@ -39,7 +39,7 @@ const wall = [];
 for (let r = 0; r < rounds; ++r) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
   const start = performance.now();
-  await page.goto(pathToFileURL(page_path).href);
+  await page.goto(pathToFileURL(pagePath).href);
   await page.waitForFunction(() => document.body.dataset.ready === "1");
   wall.push(performance.now() - start);
   inBrowser.push(await page.evaluate(() => performance.now()));

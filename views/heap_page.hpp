@@ -83,7 +83,6 @@ class heap_page {
     // The kept dumps in order, the run's last one at the end (once finished).
     std::vector<const page_dump*> kept_dumps() const { return dumps_.rows(); }
     const std::vector<page_moment>& moments() const noexcept { return moments_; }
-    const std::vector<page_texts>& texts() const noexcept { return texts_; }
     const std::optional<std::string>& error_report() const noexcept { return error_; }
 
     // The JSON text that the page carries (views/heap_page_html.cpp), and the whole page.

@@ -12,6 +12,8 @@ namespace zo {
 namespace {
 
 constexpr char kind_letters[] = {'f', 't', 'o'};
+// About the bytes of a block's record (kind, texts' index, '|', the line's numbers, '\n').
+constexpr std::size_t average_record = 44;
 
 bool same_text(const char* a, const std::optional<std::string>& b) {
     return a == nullptr ? !b.has_value() : b.has_value() && std::strcmp(a, b->c_str()) == 0;
@@ -52,6 +54,7 @@ void heap_page::describe(const zoheap& heap, const test_block_marks& marks, page
     dump.free_list = heap.spare_head;
     dump.rover = heap.rover;
     dump.blocks.clear();
+    dump.blocks.reserve(std::size_t{heap.block_count} * average_record);
     for (std::int32_t k = 0; k < heap.node_capacity; ++k) {
         const zoheap_node& n = heap.nodes[k];
         if (n.prev == -1) {

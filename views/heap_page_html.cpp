@@ -31,23 +31,37 @@ void put_unicode_escape(std::string& out, char32_t c) {
     }
 }
 
+// Printable ASCII that needs no escape.
+bool plain(unsigned char b) {
+    return b >= 0x20 && b < 0x7F && b != '"' && b != '\\' && b != '<';
+}
+
+void put_escape(std::string& out, unsigned char b) {
+    if (b == '"' || b == '\\') {
+        out += '\\';
+        out += static_cast<char>(b);
+    } else if (b == '\n') {
+        out += "\\n";
+    } else if (b == '\t') {
+        out += "\\t";
+    } else {
+        put_unicode_escape(out, b == '<' ? char32_t{'<'} : machine::cp437_code_point(b));
+    }
+}
+
+// The text as a JSON string, its runs of plain bytes copied whole.
 void put_text(std::string& out, std::string_view bytes) {
     out += '"';
-    for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        if (b == '"' || b == '\\') {
-            out += '\\';
-            out += byte;
-        } else if (b == '\n') {
-            out += "\\n";
-        } else if (b == '\t') {
-            out += "\\t";
-        } else if (b >= 0x20 && b < 0x7F && b != '<') {
-            out += byte;
-        } else {
-            put_unicode_escape(out, b == '<' ? char32_t{'<'} : machine::cp437_code_point(b));
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (!plain(b)) {
+            out.append(bytes.substr(run, i - run));
+            put_escape(out, b);
+            run = i + 1;
         }
     }
+    out.append(bytes.substr(run));
     out += '"';
 }
 
@@ -157,7 +171,13 @@ void put_dumps(std::string& out, const std::vector<const page_dump*>& dumps) {
 
 std::string heap_page::data() {
     finish();
-    std::string out = "{";
+    std::string out;
+    std::size_t room = 64 * (moments_.size() + texts_.size()) + 1024;
+    for (const page_dump* dump : kept_dumps()) {
+        room += dump->blocks.size() + dump->blocks.size() / 16 + 64;
+    }
+    out.reserve(room);
+    out += '{';
     put_key(out, "region");
     out += '{';
     put_key(out, "start");

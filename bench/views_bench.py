@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The cost of heaptest's views beside its plain dump.
 
-Runs `heaptest --iterations N` plain, with --summary, with --json and with --map, each with its
+Runs `heaptest --iterations N` plain, with --summary, --json, --map and --html, each with its
 output to /dev/null and to a file, pinned to one core; the variants take turns in every round, in
 an order that rotates from round to round, and each is timed by its wall clock. Prints for each
 the median time and its ratio to the plain run's median to the same sink. With --baseline, the
@@ -24,6 +24,7 @@ VARIANTS = {
     "--summary": ["--summary"],
     "--json": ["--json"],
     "--map": ["--map", "map.svg"],
+    "--html": ["--html", "page.html"],
 }
 
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* usage_text =
     "Usage: heaptest [--iterations N] [--language NAME] [--summary | --json] [--map FILE.svg]\n"
-    "                [--glyphs WHEN] [--check-every N]\n"
+    "                [--html FILE.html] [--glyphs WHEN] [--check-every N]\n"
     "       heaptest --help | --version\n"
     "\n"
     "Stress-tests the diagnostic heap: fills a table of 300 blocks of random sizes, then\n"
@@ -27,6 +27,8 @@ constexpr const char* usage_text =
     "  --summary        print a line of heap statistics after each dump\n"
     "  --json           print each dump and the error report as a line of JSON instead\n"
     "  --map FILE.svg   draw the heap over the run into FILE.svg as the program ends\n"
+    "  --html FILE.html write a page of the run to FILE.html as the program ends: a timeline\n"
+    "                   over the dumps, the heap by address, plots of its statistics\n"
     "  --glyphs WHEN    show the bytes as the PC showed them, in UTF-8: auto (on a terminal\n"
     "                   with a UTF-8 locale; the default), always, or never\n"
     "  --check-every N  verify the whole heap before every N-th heap operation and report\n"
@@ -34,8 +36,9 @@ constexpr const char* usage_text =
     "  --help           print this help and exit\n"
     "  --version        print the version and exit\n"
     "\n"
-    "Exit status: 0 after Ctrl-C and after a reported heap error, 1 when the map cannot be\n"
-    "written, 2 for a bad command line or a map file that cannot be created.\n"
+    "Exit status: 0 after Ctrl-C and after a reported heap error, 1 when the map or the\n"
+    "page cannot be written, 2 for a bad command line or a map or page file that cannot\n"
+    "be created.\n"
     "The manual page heaptest(1) explains the output.\n";
 
 // Reads an option's value into `chosen`; answers the complaint, empty when the value is good.
@@ -94,6 +97,14 @@ std::string read_map(std::string_view value, options& chosen) {
     return {};
 }
 
+std::string read_html(std::string_view value, options& chosen) {
+    if (value.empty()) {
+        return "option '--html' needs a file name";
+    }
+    chosen.html = std::string(value);
+    return {};
+}
+
 std::string read_glyphs(std::string_view value, options& chosen) {
     constexpr struct {
         std::string_view word;
@@ -128,6 +139,7 @@ constexpr option_spec option_table[] = {
     {"summary", &options::summary, nullptr},
     {"json", &options::json, nullptr},
     {"map", nullptr, read_map},
+    {"html", nullptr, read_html},
     {"glyphs", nullptr, read_glyphs},
     {"check-every", nullptr, read_check_every},
 };

@@ -31,6 +31,8 @@ struct options {
     bool json = false;    // every dump and the error report as JSON lines, nothing else
     // The host path of the SVG picture of the heap over the run; none: no picture.
     std::optional<std::string> map;
+    // The host path of the HTML page of the run; none: no page.
+    std::optional<std::string> html;
     glyph_choice glyphs = glyph_choice::automatic;
     // Checks as you go on the global heap: every this many heap operations; 0: none.
     std::uint32_t check_every = 0;

@@ -6,6 +6,7 @@
 #include "otherlib/lngfile.hpp"
 #include "test/json_report.hpp"
 #include "test/map_report.hpp"
+#include "test/page_report.hpp"
 #include "test/stress.hpp"
 #include "test/text_report.hpp"
 #include "zoheap/global.hpp"
@@ -17,11 +18,50 @@ namespace zo {
 
 namespace {
 
-void complain_about_map(const char* failed, const std::string& path, const char* failure) {
-    machine::write_host_stream(machine::host_stream::error,
-                               "heaptest: cannot " + std::string(failed) + " the map file '" +
-                                   path + "': " + failure + "\n");
+// Whether a path names the language file the run reads, whatever the texts of the two.
+bool names_language_file(const std::string& path) {
+    const std::optional<machine::host_file_id> file = machine::host_file_identity(path.c_str());
+    return file && file == machine::dos_file_identity(lng_file_name);
 }
+
+// A file that the program writes whole as it ends (the map, the page), made before the test
+// starts so that a path which cannot take it stops the program first.
+struct view_file {
+    const char* what; // "map", "page": as the complaints name it
+    const std::optional<std::string>& path;
+    std::optional<machine::host_output_file> file;
+
+    void complain(const char* failed, const char* failure) const {
+        machine::write_host_stream(machine::host_stream::error,
+                                   "heaptest: cannot " + std::string(failed) + " the " + what +
+                                       " file '" + *path + "': " + failure + "\n");
+    }
+    // Answers whether the file was made or none was asked for.
+    bool create() {
+        if (!path) {
+            return true;
+        }
+        if (names_language_file(*path)) {
+            complain("create", "it is the language file");
+            return false;
+        }
+        file.emplace(path->c_str());
+        if (!file->is_open()) {
+            complain("create", file->failure());
+            return false;
+        }
+        return true;
+    }
+    // Writes the view and puts the file in place; answers whether both worked.
+    bool write(const std::string& bytes) {
+        const bool written = file->write(bytes);
+        if (file->commit() && written) {
+            return true;
+        }
+        complain("write", file->failure());
+        return false;
+    }
+};
 
 // The JSON lines are UTF-8 text of their own: they go out as they are.
 machine::console_rendering rendering_for(const options& chosen) {
@@ -36,33 +76,14 @@ machine::console_rendering rendering_for(const options& chosen) {
     return chosen.json ? machine::console_rendering::bytes : machine::automatic_rendering();
 }
 
-// Whether the map's path names the language file the run reads, whatever the texts of the two.
-bool names_language_file(const std::string& path) {
-    const std::optional<machine::host_file_id> file = machine::host_file_identity(path.c_str());
-    return file && file == machine::dos_file_identity(lng_file_name);
-}
-
-// Writes the picture and puts the file in place; answers whether both worked.
-bool write_map(machine::host_output_file& file, const heap_map& map) {
-    const bool written = file.write(map.svg());
-    return file.commit() && written;
-}
-
 } // namespace
 
 int run_chosen(const options& chosen) {
     machine::set_console_rendering(rendering_for(chosen));
-    std::optional<machine::host_output_file> map_file;
-    if (chosen.map) {
-        if (names_language_file(*chosen.map)) {
-            complain_about_map("create", *chosen.map, "it is the language file");
-            return exit_usage_error;
-        }
-        map_file.emplace(chosen.map->c_str());
-        if (!map_file->is_open()) {
-            complain_about_map("create", *chosen.map, map_file->failure());
-            return exit_usage_error;
-        }
+    view_file map_file{"map", chosen.map, {}};
+    view_file page_file{"page", chosen.html, {}};
+    if (!map_file.create() || !page_file.create()) {
+        return exit_usage_error;
     }
     json_report json;
     summary_report summary(text_output());
@@ -71,21 +92,24 @@ int run_chosen(const options& chosen) {
                                              : &text_output();
     heap_map map(test_blocks);
     map_report mapped(*report, map);
-    if (map_file) {
+    if (chosen.map) {
         report = &mapped;
+    }
+    heap_page page(test_blocks);
+    page_report paged(*report, page);
+    if (chosen.html) {
+        report = &paged;
     }
     global_heap.check_every(chosen.check_every);
     run_stress_test(*report, chosen.iterations.value_or(no_iteration_limit),
                     chosen.language.c_str());
-    if (!map_file) {
+    if (!chosen.map && !chosen.html) {
         return 0;
     }
     machine::console_flush();
-    if (!write_map(*map_file, map)) {
-        complain_about_map("write", *chosen.map, map_file->failure());
-        return exit_map_not_written;
-    }
-    return 0;
+    const bool map_written = !chosen.map || map_file.write(map.svg());
+    const bool page_written = !chosen.html || page_file.write(page.html());
+    return map_written && page_written ? 0 : exit_map_not_written;
 }
 
 } // namespace zo

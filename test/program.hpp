@@ -1,5 +1,5 @@
 // The program as its command line chose it: the stress test shown through the chosen report, and
-// the heap map, written as the program ends.
+// the heap map and the page of the run, written as the program ends.
 #pragma once
 
 #include "test/options.hpp"
@@ -9,10 +9,10 @@ namespace zo {
 inline constexpr int exit_map_not_written = 1;
 
 // Runs the stress test as `chosen` says and answers the exit status: 0; exit_usage_error when the
-// map file cannot be created or its path names the language file (the same host file, whatever
-// the texts), found before the test starts and anything is read or written; exit_map_not_written
-// when writing the map or putting it in place fails, after the program's output, the file at its
-// path then left as it was. Either failure is one line on standard error.
+// map or the page file cannot be created or its path names the language file (the same host file,
+// whatever the texts), found before the test starts and anything is read or written;
+// exit_map_not_written when writing either or putting it in place fails, after the program's
+// output, the file at its path then left as it was. Each failure is one line on standard error.
 int run_chosen(const options& chosen);
 
 } // namespace zo

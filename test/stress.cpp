@@ -18,7 +18,6 @@ constexpr std::uint32_t dump_interval_mask = 1024 - 1;
 constexpr std::uint16_t first_size_range = 100;
 constexpr std::uint16_t stress_size_range = 200;
 constexpr std::uint16_t comment_odds = 15;
-constexpr char location_marker = 0x10; // a right-pointing triangle on the PC console
 
 void fill_test_blocks() {
     for (void*& block : test_blocks) {
@@ -67,8 +66,7 @@ void stress_loop(zoheap& heap, std::uint64_t limit, stress_report& report) {
 }
 
 void report_location(const error& e) {
-    machine::console_printf("%cerror report:  program location %s(%d)\n", location_marker, e.file,
-                            e.line);
+    machine::console_printf(location_format, location_marker, e.file, e.line);
 }
 
 int run_stress_test(stress_report& report, std::uint64_t limit, const char* language) {

@@ -27,6 +27,10 @@ inline constexpr std::uint64_t no_iteration_limit = UINT64_MAX;
 void stress_loop(zoheap& heap, std::uint64_t limit = no_iteration_limit,
                  stress_report& report = text_output());
 
+// The first line of a caught error's report: the byte 10h, the error's module and line.
+inline constexpr const char* location_format = "%cerror report:  program location %s(%d)\n";
+inline constexpr char location_marker = 0x10; // a right-pointing triangle on the PC console
+
 // Prints the byte 10h and the error's module and line.
 void report_location(const error& e);
 

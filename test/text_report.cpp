@@ -7,8 +7,11 @@
 #include "zoheap/heap_errors.hpp"
 
 #include <array>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 namespace zo {
 
@@ -17,6 +20,31 @@ namespace {
 // The counter as the PC's 32-bit count prints it: it wraps, and prints as signed.
 long pc_count(std::uint64_t iterations) {
     return static_cast<long>(static_cast<std::int32_t>(static_cast<std::uint32_t>(iterations)));
+}
+
+// The lines of a caught error's report after its location line; the last one only for a failed
+// check as you go (--check-every), the one line the text gains with that option.
+constexpr const char* caught_format = "error caught in test block\n%s\n";
+constexpr const char* check_iteration_format = "heap first found broken in iteration %ld\n";
+constexpr const char* check_before_loop_text = "heap first found broken before the stress loop\n";
+
+// Only the checks as you go raise heap_check_failure.
+bool is_check_failure(const error& e) {
+    return dynamic_cast<const heap_check_failure*>(&e) != nullptr;
+}
+
+// A text as printf would format it.
+[[gnu::format(printf, 1, 2)]] std::string formatted(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    std::string text(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+    va_end(arguments);
+    return text;
 }
 
 class text_report final : public stress_report {
@@ -38,23 +66,20 @@ class text_report final : public stress_report {
 
     void caught_error(const error& e) override {
         report_location(e);
-        machine::console_printf("error caught in test block\n%s\n", e.text());
-        if (dynamic_cast<const heap_check_failure*>(&e) != nullptr) {
+        machine::console_printf(caught_format, e.text());
+        if (is_check_failure(e)) {
             report_check_iteration();
         }
     }
 
-    void undiagnosed_error() override { machine::console_printf("undiagnosed error\n"); }
+    void undiagnosed_error() override { machine::console_printf("%s", undiagnosed_text); }
 
   private:
-    // Only the checks as you go (--check-every) raise heap_check_failure: the one line the text
-    // gains with that option.
     void report_check_iteration() const {
         if (error_iteration_) {
-            machine::console_printf("heap first found broken in iteration %ld\n",
-                                    pc_count(*error_iteration_));
+            machine::console_printf(check_iteration_format, pc_count(*error_iteration_));
         } else {
-            machine::console_printf("heap first found broken before the stress loop\n");
+            machine::console_printf("%s", check_before_loop_text);
         }
     }
 
@@ -114,6 +139,16 @@ void put_comments(console_line& line, const zoheap& heap) {
 }
 
 } // namespace
+
+std::string error_report_text(const error& e, std::optional<std::uint64_t> error_iteration) {
+    std::string text = formatted(location_format, location_marker, e.file, e.line) +
+                       formatted(caught_format, e.text());
+    if (is_check_failure(e)) {
+        text += error_iteration ? formatted(check_iteration_format, pc_count(*error_iteration))
+                                : check_before_loop_text;
+    }
+    return text;
+}
 
 stress_report& text_output() {
     static text_report report;

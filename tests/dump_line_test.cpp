@@ -74,7 +74,14 @@ TEST(DumpLineTest, NodeLineIsPrintfsLineForEveryFieldAtItsEdges) {
          "back pointer mismatch"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(written(c.k, c.node, c.verdict), printed_line(c.k, c.node, c.verdict)) << c.what;
+        const std::string line = written(c.k, c.node, c.verdict);
+        EXPECT_EQ(line, printed_line(c.k, c.node, c.verdict)) << c.what;
+        // The texts at the line's end, as the page of a run takes them apart from the numbers.
+        const std::size_t texts = node_line(c.k, c.node, c.verdict).texts_length();
+        ASSERT_LE(texts, line.size()) << c.what;
+        EXPECT_EQ(line.substr(line.size() - texts),
+                  printed("%-17s %s\n", c.verdict, c.node.comment ? c.node.comment : ""))
+            << c.what;
     }
 }
 

@@ -1,12 +1,15 @@
 // The views the options add to the program, end to end: the summary line, the language, the map
-// file and their bad values. The JSON output and the map's picture are checked against their
-// schema and as XML by tests/check_views.py.
+// and page files and their bad values. The JSON output and the map's picture are checked against
+// their schema and as XML by tests/check_views.py, the page's data by tests/check_page.py.
 #include "answered_run.hpp"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sstream>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace zo {
 namespace {
@@ -154,6 +157,13 @@ TEST(EndToEndViewsTest, BadValuesAreRefusedWithStatusTwo) {
         {{"--map", "/dev/null"},
          "cannot create the map file '/dev/null': Not a regular file",
          false},
+        {{"--html="}, "option '--html' needs a file name", true},
+        {{"--map", "m.svg", "--html", "no/such/folder/page.html"},
+         "cannot create the page file 'no/such/folder/page.html': No such file or directory",
+         false},
+        {{"--html", "errors.lng"},
+         "cannot create the page file 'errors.lng': it is the language file",
+         false},
     };
     for (const auto& c : cases) {
         const answered_run run = run_with(c.arguments);
@@ -164,12 +174,13 @@ TEST(EndToEndViewsTest, BadValuesAreRefusedWithStatusTwo) {
     }
 }
 
-// The map is written as the program ends, whatever ended it, and changes nothing of the output.
-TEST(EndToEndViewsTest, TheMapIsWrittenAsTheProgramEnds) {
+// The map and the page are written as the program ends, whatever ended it, and change nothing of
+// the output.
+TEST(EndToEndViewsTest, TheMapAndThePageAreWrittenAsTheProgramEnds) {
     const answered_run plain = run_with({"--iterations", "5000"});
     const program_folder f;
     const answered_run mapped =
-        run_with(f.folder.path(), {"--iterations", "5000", "--map", "m.svg"});
+        run_with(f.folder.path(), {"--iterations", "5000", "--map", "m.svg", "--html", "p.html"});
     ASSERT_TRUE(answered(mapped));
     EXPECT_EQ(exit_status(mapped), 0);
     EXPECT_EQ(mapped.out, plain.out);
@@ -177,13 +188,40 @@ TEST(EndToEndViewsTest, TheMapIsWrittenAsTheProgramEnds) {
     const std::string svg = contents(f.folder.path() / "m.svg");
     EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+    const std::string page = contents(f.folder.path() / "p.html");
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
+    EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
 
     // No language file: the run ends with its error report, before any dump.
     const testing::temp_folder empty;
-    const answered_run failed = run_with(empty.path(), {"--map", "m.svg"});
+    const answered_run failed = run_with(empty.path(), {"--map", "m.svg", "--html", "p.html"});
     EXPECT_EQ(exit_status(failed), 0);
     EXPECT_NE(failed.out.find("fileIO error  file errors.lng"), std::string::npos);
     EXPECT_NE(contents(empty.path() / "m.svg").find("before its first dump"), std::string::npos);
+    EXPECT_NE(contents(empty.path() / "p.html").find(R"("error":"\u25baerror report:  program )"),
+              std::string::npos);
+}
+
+// The page is put in place as the map is: a write that the file-size limit stops leaves the page
+// that was there, and is status 1 after the whole output; the map beside it is still written.
+TEST(EndToEndViewsTest, APageThatCannotBeWrittenLeavesTheOldOneInPlace) {
+    const program_folder f;
+    f.folder.write("page.html", "an earlier page\n");
+    const testing::watched_run run = testing::run_watched(
+        f.folder.path(),
+        [] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{100000, 100000}; // the map fits, the page does not
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        },
+        [](testing::watched_program&) {},
+        {"--iterations", "20000", "--map", "map.svg", "--html", "page.html"});
+    EXPECT_TRUE(run.exited_with(1)) << run.status;
+    EXPECT_TRUE(testing::ends_with_final_dump(run.output));
+    EXPECT_EQ(run.errors, "heaptest: cannot write the page file 'page.html': File too large\n");
+    EXPECT_EQ(contents(f.folder.path() / "page.html"), "an earlier page\n");
+    const std::string svg = contents(f.folder.path() / "map.svg");
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
 }
 
 } // namespace

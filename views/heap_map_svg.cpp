@@ -512,7 +512,7 @@ std::string heap_map::svg() const {
     const int height = plot_bottom + 60;
     out.reserve(rows.size() * 700 + 4096);
     put_svg_start(out, width, height);
-    put_titles(out, rows, view, dumps_, width);
+    put_titles(out, rows, view, rows_.dumps(), width);
     put_plot_frame(out, view, plot_height);
     put_rows(out, rows, view, row_height);
     put_address_axis(out, view, plot_bottom);

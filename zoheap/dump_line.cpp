@@ -116,6 +116,10 @@ constexpr int verdict_width = 17;
 // more, the status, the separators and the line end.
 constexpr std::size_t widest_fixed_part = 6 * fields::widest_decimal + fields::widest_hex + 16;
 
+std::size_t verdict_field(std::size_t verdict_length) noexcept {
+    return verdict_length > verdict_width ? verdict_length : std::size_t{verdict_width};
+}
+
 } // namespace
 
 node_line::node_line(std::int32_t k, const zoheap_node& n, const char* verdict_text) noexcept
@@ -123,9 +127,12 @@ node_line::node_line(std::int32_t k, const zoheap_node& n, const char* verdict_t
       comment(n.comment != nullptr ? n.comment : ""), comment_length(std::strlen(comment)) {}
 
 std::size_t node_line::room() const noexcept {
-    const std::size_t verdict_field =
-        verdict_length > verdict_width ? verdict_length : std::size_t{verdict_width};
-    return widest_fixed_part + verdict_field + comment_length;
+    return widest_fixed_part + verdict_field(verdict_length) + comment_length;
+}
+
+// The verdict's field, the blank after it, the comment and the line end.
+std::size_t node_line::texts_length() const noexcept {
+    return verdict_field(verdict_length) + 1 + comment_length + 1;
 }
 
 // "%3d: %05lx %c %6ld %5u   %3d %3d  %-17s %s\n", field by field.

@@ -31,7 +31,9 @@ char* left_text(char* out, const char* text, std::size_t length, int width) noex
 } // namespace fields
 
 // node_line: what the dump prints for node `index`, with the lengths of its two texts measured
-// once. A null comment prints as an empty text. `room()` is the most that write_node_line writes.
+// once. A null comment prints as an empty text. `room()` is the most that write_node_line writes;
+// `texts_length()` is what the line takes from its verdict on (the verdict's field, a blank, the
+// comment and the line end), so a line's numbers and its texts can be told apart.
 struct node_line {
     std::int32_t index;
     const zoheap_node* node;
@@ -42,6 +44,7 @@ struct node_line {
 
     node_line(std::int32_t k, const zoheap_node& n, const char* verdict_text) noexcept;
     std::size_t room() const noexcept;
+    std::size_t texts_length() const noexcept;
 };
 
 // Writes the line at `out`, which has room() bytes, and answers its end.

@@ -1,6 +1,7 @@
 #include "strings/json_writer.hpp"
 
 #include "machine/cp437.hpp"
+#include "strings/utf8.hpp"
 
 namespace zo {
 
@@ -59,34 +60,6 @@ char control_letter(unsigned char byte) {
     }
 }
 
-// The code point of the UTF-8 sequence at bytes[at] and its length, or length 0 when the bytes
-// there are no valid sequence (overlong forms, surrogates and values above 10FFFFh included).
-struct decoded {
-    char32_t c;
-    std::uint8_t length;
-};
-
-decoded decode_utf8(std::string_view bytes, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    const std::uint8_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || bytes.size() - at < length) {
-        return {0, 0};
-    }
-    char32_t c = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(bytes[at + i]);
-        if ((next & 0xC0) != 0x80) {
-            return {0, 0};
-        }
-        c = (c << 6) | (next & 0x3F);
-    }
-    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        return {0, 0};
-    }
-    return {c, length};
-}
-
 void put_character(escape_writer& out, char32_t c, std::string_view utf8, json_charset charset) {
     if (charset == json_charset::ascii) {
         out.escaped(c);
@@ -110,7 +83,7 @@ json_escape escape_json_at(std::string_view bytes, std::size_t at, json_bytes ki
         out.unit(byte);
     } else if (kind == json_bytes::cp437) {
         put_character(out, machine::cp437_code_point(byte), machine::cp437_glyph(byte), charset);
-    } else if (const decoded d = decode_utf8(bytes, at);
+    } else if (const utf8_char d = decode_utf8(bytes, at);
                d.length != 0 && (d.c < first_mapped || d.c > last_mapped)) {
         put_character(out, d.c, bytes.substr(at, d.length), charset);
         e.consumed = d.length;

@@ -53,6 +53,11 @@ int report_usage_error(std::string_view program, std::string_view complaint) {
     return exit_usage_error;
 }
 
+std::span<const char* const> arguments_of(int argc, const char* const argv[]) {
+    return argc > 0 ? std::span<const char* const>(argv + 1, argv + argc)
+                    : std::span<const char* const>();
+}
+
 std::string_view argument_reader::take() {
     const std::string_view argument = rest_.front();
     rest_ = rest_.subspan(1);

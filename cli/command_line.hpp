@@ -126,14 +126,17 @@ std::string apply_option(std::span<const option_rule<Options>> rules, std::vecto
 
 } // namespace detail
 
-// Reads `arguments` (argv[1] on) against `rules`, taking at most `most_operands` operands.
-template <class Options>
-command_line<Options> read_command_line(std::span<const option_rule<Options>> rules,
-                                        std::span<const char* const> arguments,
-                                        std::size_t most_operands) {
+// The arguments after the program's name: argv[1] to argv[argc - 1].
+std::span<const char* const> arguments_of(int argc, const char* const argv[]);
+
+// Reads the arguments of `argv` against `rules`, taking at most `most_operands` operands.
+template <class Options, std::size_t N>
+command_line<Options> read_command_line(const option_rule<Options> (&table)[N], int argc,
+                                        const char* const argv[], std::size_t most_operands) {
+    const std::span<const option_rule<Options>> rules(table);
     command_line<Options> line;
     std::vector<bool> given(rules.size(), false);
-    argument_reader reader(arguments);
+    argument_reader reader(arguments_of(argc, argv));
     while (!reader.done() && line.complaint.empty()) {
         const std::string_view argument = reader.take();
         const argument_reader::kind kind = reader.classify(argument);

@@ -2,8 +2,6 @@
 
 #include "cli/command_line.hpp"
 
-#include <span>
-
 namespace zo::lngcheck {
 
 namespace {
@@ -26,10 +24,7 @@ constexpr rule option_table[] = {
 } // namespace
 
 parsed_options parse_options(int argc, const char* const argv[]) {
-    const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
-                                                 argv + (argc > 0 ? argc : 0));
-    const cli::command_line<options> line =
-        cli::read_command_line(std::span<const rule>(option_table), arguments, 1);
+    const cli::command_line<options> line = cli::read_command_line(option_table, argc, argv, 1);
     parsed_options parsed{line.chosen, line.complaint};
     if (parsed.complaint.empty() && line.operands.empty() && !parsed.chosen.help &&
         !parsed.chosen.version) {

@@ -183,10 +183,7 @@ std::string check_combination(const options& chosen) {
 } // namespace
 
 parsed_options parse_options(int argc, const char* const argv[]) {
-    const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
-                                                 argv + (argc > 0 ? argc : 0));
-    const cli::command_line<options> line =
-        cli::read_command_line(std::span<const rule>(option_table), arguments, 0);
+    const cli::command_line<options> line = cli::read_command_line(option_table, argc, argv, 0);
     parsed_options parsed{line.chosen, line.complaint};
     if (parsed.complaint.empty()) {
         parsed.complaint = check_combination(parsed.chosen);

@@ -69,7 +69,7 @@ void load_texts(const char* language, const char* path) {
 }
 
 // The file is read again: what the load read is gone with it. Nothing of this may end the
-// program's report: a failure here leaves the line out.
+// program's report: a failure here, or a file that now declares nothing, leaves the line out.
 void explain_load_error(const error& e, const char* language, const char* path) {
     const auto* parse = dynamic_cast<const lng_parser_error*>(&e);
     if (parse == nullptr || parse->code != LangNotListed) {
@@ -84,6 +84,9 @@ void explain_load_error(const error& e, const char* language, const char* path) 
             declared = file.read ? declared_in(file.bytes.c_str()) : std::string{};
         }
     } catch (...) {
+        return;
+    }
+    if (declared.empty()) {
         return;
     }
     machine::console_flush();

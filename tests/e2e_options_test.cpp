@@ -97,7 +97,7 @@ TEST(EndToEndOptionsTest, EachCommandLineGivesItsOutcomeAndStatus) {
         {{"--every", "x"},
          2,
          "",
-         refused("option '--every' needs a count of iterations between dumps (0 for none), not "
+         refused("option '--every' needs a count of iterations, not "
                  "'x'")},
         {{"--seed", "0"},
          2,

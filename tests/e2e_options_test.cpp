@@ -73,6 +73,24 @@ TEST(EndToEndOptionsTest, EachCommandLineGivesItsOutcomeAndStatus) {
          ""},
         {{"--iterations", "0", "--json"}, 0, "{\"kind\":\"dump\",\"ruler\":", ""},
         {{"--iterations", "0", "--check-every", "5"}, 0, ruler, ""},
+        {{"--iterations", "0", "--map", "m.svg"}, 0, ruler, ""},
+        {{"--iterations", "0", "--lng", "errors.lng"}, 0, ruler, ""},
+        {{"--lng", "missing.lng"},
+         0,
+         ruler + "\x10"
+                 "error report:",
+         ""},
+        {{"--lng", "missing.lng", "--error-exitcode", "7"},
+         7,
+         ruler + "\x10"
+                 "error report:",
+         ""},
+        {{"--language", "Klingon", "--error-exitcode", "125"},
+         125,
+         ruler + "\x10"
+                 "error report:",
+         "heaptest: language 'Klingon' is not in 'errors.lng', whose header declares English, "
+         "Deutsch\n"},
         {{"--bogus"}, 2, "", refused("unknown option '--bogus'")},
         {{"--bogus=1"}, 2, "", refused("unknown option '--bogus'")},
         {{"-x"}, 2, "", refused("unknown option '-x'")},

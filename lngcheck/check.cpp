@@ -39,7 +39,8 @@ finding unknown_language(const std::string& language) {
 
 // 1. The file's bytes, read as the whole-file reader would take them.
 // 2. The header, read once for every language.
-// 3. Each language asked for (once), or each declared one.
+// 3. Each language asked for (once), or each declared one and the program's default language,
+//    whose load, when the header does not declare it, fails as the program's does.
 file_report check_file(const std::string& path, const std::vector<std::string>& languages) {
     file_report report;
     report.file = path;
@@ -53,13 +54,19 @@ file_report check_file(const std::string& path, const std::vector<std::string>& 
     if (declared.empty()) {
         return report;
     }
+    std::vector<std::string> asked = languages;
+    if (asked.empty()) {
+        asked = declared;
+        asked.emplace_back(default_language);
+    }
     std::vector<std::string> checked;
-    for (const std::string& language : languages.empty() ? declared : languages) {
+    for (const std::string& language : asked) {
         if (std::find(checked.begin(), checked.end(), language) != checked.end()) {
             continue;
         }
         checked.push_back(language);
-        if (std::find(declared.begin(), declared.end(), language) == declared.end()) {
+        if (!languages.empty() &&
+            std::find(declared.begin(), declared.end(), language) == declared.end()) {
             report.findings.push_back(unknown_language(language));
             continue;
         }

@@ -1,10 +1,13 @@
 #include "lngcheck/json_report.hpp"
 
-#include "lngcheck/json.hpp"
+#include "strings/json_writer.hpp"
 
 namespace zo::lngcheck {
 
 namespace {
+
+// One document, indented; texts as UTF-8 (the file's code page 437 bytes as their characters).
+using json_writer = zo::json_writer<string_sink, json_layout::document, json_charset::utf8>;
 
 // A label as a key: "built-in" becomes "built_in".
 std::string key_of(std::string label) {
@@ -19,7 +22,7 @@ std::string key_of(std::string label) {
 void write_strings(json_writer& json, const std::vector<std::string>& items) {
     json.begin_array();
     for (const std::string& item : items) {
-        json.string(item);
+        json.text(item);
     }
     json.end_array();
 }
@@ -34,7 +37,7 @@ void write_place(json_writer& json, const std::optional<place>& at) {
 void write_details(json_writer& json, const finding& f) {
     if (f.set) {
         json.key("set");
-        json.string(*f.set);
+        json.text(*f.set);
     }
     if (f.element) {
         json.key("element");
@@ -42,14 +45,14 @@ void write_details(json_writer& json, const finding& f) {
     }
     if (f.suggestion) {
         json.key("suggestion");
-        json.string(*f.suggestion);
+        json.text(*f.suggestion);
     }
     if (!f.texts.empty()) {
         json.key("texts");
         json.begin_object();
         for (const labelled_text& t : f.texts) {
             json.key(key_of(t.label));
-            json.string(t.bytes);
+            json.text(t.bytes);
         }
         json.end_object();
     }
@@ -67,16 +70,16 @@ void write_details(json_writer& json, const finding& f) {
 void write_finding(json_writer& json, const std::string& file, const finding& f) {
     json.begin_object();
     json.key("file");
-    json.string(file, json_bytes::host);
+    json.text(file, json_bytes::host);
     write_place(json, f.at);
     json.key("severity");
-    json.string(severity_name(f.level));
+    json.text(severity_name(f.level));
     json.key("kind");
-    json.string(f.kind);
+    json.text(f.kind);
     json.key("code");
     f.code ? json.number(*f.code) : json.null();
     json.key("message");
-    json.string(f.message);
+    json.text(f.message);
     write_details(json, f);
     json.end_object();
 }
@@ -112,7 +115,7 @@ void write_summary(json_writer& json, const language_report& language) {
 void write_language(json_writer& json, const std::string& file, const language_report& language) {
     json.begin_object();
     json.key("language");
-    json.string(language.language);
+    json.text(language.language);
     json.key("loaded");
     json.boolean(language.loaded);
     write_findings(json, file, language.findings);
@@ -126,7 +129,7 @@ std::string json_report(const file_report& report, bool strict) {
     json_writer json;
     json.begin_object();
     json.key("file");
-    json.string(report.file, json_bytes::host);
+    json.text(report.file, json_bytes::host);
     json.key("status");
     json.number(exit_status(report, strict));
     write_findings(json, report.file, report.findings);
@@ -137,7 +140,8 @@ std::string json_report(const file_report& report, bool strict) {
     }
     json.end_array();
     json.end_object();
-    return json.document();
+    json.end();
+    return json.sink().text;
 }
 
 } // namespace zo::lngcheck

@@ -9,6 +9,8 @@
 // "warning", "note"), "kind", "code" (the parse code, or null), "message"; and when they apply
 // "set", "element" (1-based), "suggestion", "texts" (an object of the texts shown, by label:
 // "line", "translation", "built_in") and "conversions" ({"found": [...], "expected": [...]}).
+// The document is UTF-8; "file" is the path as given, its bytes outside UTF-8 mapped to
+// U+EF80-U+EFFF one to one (json_bytes::host), so any path gives valid JSON.
 #pragma once
 
 #include "lngcheck/findings.hpp"

@@ -9,6 +9,7 @@
 #include "lngcheck/nearest.hpp"
 #include "lngcheck/render.hpp"
 #include "otherlib/lngfile.hpp"
+#include "otherlib/scanner.hpp"
 
 #include <algorithm>
 #include <map>
@@ -137,6 +138,9 @@ class language_check {
         const std::size_t taken = std::min(texts.size(), known.size());
         for (std::size_t i = 0; i < taken; ++i) {
             check_element(name, i, texts[i], known, place_of(set.entries_at[i]));
+            if (texts[i] != nullptr) {
+                check_escapes(name, set.entries_at[i]);
+            }
         }
         const std::string counted = "set " + quoted(name) + " has " +
                                     plural(texts.size(), "element") + " where the program takes " +
@@ -181,6 +185,30 @@ class language_check {
         f.texts.push_back({"built-in", built_in});
         f.found = conversions_of(text);
         f.expected = conversions_of(built_in);
+    }
+
+    // A backslash before a character outside the escape table (a b f n r t v, and the backslash
+    // itself) is dropped by the program, which reads the character as it stands. `at` is the
+    // text's opening delimiter; the text ends at the first closing one on its line.
+    void check_escapes(const std::string& name, const char* at) {
+        const char closing = text_scanner::closing_delimiter(*at);
+        constexpr std::string_view escape_letters = "abfnrtv\\";
+        for (const char* p = at + 1; *p != closing && *p != '\0' && *p != '\r' && *p != '\n'; ++p) {
+            if (*p != '\\') {
+                continue;
+            }
+            if (p[1] == closing || p[1] == '\0' || p[1] == '\r' || p[1] == '\n') {
+                return; // refused by the load already
+            }
+            ++p;
+            if (escape_letters.find(*p) == std::string_view::npos) {
+                const std::string c = quoted(std::string(1, *p));
+                add(severity::warning, "no-escape", name,
+                    "a backslash before " + c + " is no escape; the program drops it and reads " +
+                        c,
+                    place_of(p - 1));
+            }
+        }
     }
 
     // Sets the program asks for that the file does not hold.

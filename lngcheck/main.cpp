@@ -1,5 +1,6 @@
 // lngcheck: checks a language file for translators, for every language it holds, and reports
 // where it breaks or differs from what the program asks for, as FILE:LINE:COL lines or JSON.
+#include "cli/command_line.hpp"
 #include "lngcheck/check.hpp"
 #include "lngcheck/json_report.hpp"
 #include "lngcheck/options.hpp"
@@ -7,31 +8,26 @@
 #include "machine/host_files.hpp"
 
 #include <string>
-#include <vector>
-
-namespace {
-
-constexpr int usage_status = 2;
-
-} // namespace
 
 int main(int argc, char** argv) {
     using namespace zo;
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    std::string problem;
-    const std::optional<lngcheck::options> options = lngcheck::parse_options(arguments, problem);
-    if (!options) {
-        machine::write_host_stream(machine::host_stream::error,
-                                   "lngcheck: " + problem + "\n" + lngcheck::usage());
-        return usage_status;
+    const lngcheck::parsed_options parsed = lngcheck::parse_options(argc, argv);
+    if (!parsed.complaint.empty()) {
+        return cli::report_usage_error("lngcheck", parsed.complaint);
     }
-    if (options->help) {
+    const lngcheck::options& options = parsed.chosen;
+    if (options.help) {
         machine::write_host_stream(machine::host_stream::output, lngcheck::usage());
         return 0;
     }
-    const lngcheck::file_report report = lngcheck::check_file(options->file, options->languages);
+    if (options.version) {
+        machine::write_host_stream(machine::host_stream::output,
+                                   std::string("lngcheck ") + ZO_VERSION + "\n");
+        return 0;
+    }
+    const lngcheck::file_report report = lngcheck::check_file(options.file, options.languages);
     machine::write_host_stream(machine::host_stream::output,
-                               options->json ? lngcheck::json_report(report, options->strict)
-                                             : lngcheck::text_report(report));
-    return lngcheck::exit_status(report, options->strict);
+                               options.json ? lngcheck::json_report(report, options.strict)
+                                            : lngcheck::text_report(report));
+    return lngcheck::exit_status(report, options.strict);
 }

@@ -1,85 +1,53 @@
 #include "lngcheck/options.hpp"
 
+#include "cli/command_line.hpp"
+
 namespace zo::lngcheck {
 
 namespace {
 
-constexpr std::string_view language_option = "--language";
+bool read_language(std::string_view value, options& chosen) {
+    chosen.languages.emplace_back(value);
+    return !value.empty();
+}
 
-// Takes one argument into `o`; answers false with `problem` set when it is wrong.
-class option_reader {
-  public:
-    explicit option_reader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+using rule = cli::option_rule<options>;
 
-    std::optional<options> read(std::string& problem) {
-        for (i_ = 0; i_ < arguments_.size(); ++i_) {
-            if (!take(arguments_[i_], problem)) {
-                return std::nullopt;
-            }
-        }
-        if (!result_.help && files_.empty()) {
-            problem = "no FILE given";
-            return std::nullopt;
-        }
-        if (files_.size() > 1) {
-            problem = "more than one FILE given";
-            return std::nullopt;
-        }
-        if (!files_.empty()) {
-            result_.file = files_.front();
-        }
-        return result_;
-    }
-
-  private:
-    const std::vector<std::string>& arguments_;
-    std::size_t i_ = 0;
-    bool only_files_ = false;
-    options result_;
-    std::vector<std::string> files_;
-
-    bool take(const std::string& a, std::string& problem) {
-        if (only_files_ || a.empty() || a[0] != '-' || a == "-") {
-            files_.push_back(a);
-        } else if (a == "--") {
-            only_files_ = true;
-        } else if (a == "--strict") {
-            result_.strict = true;
-        } else if (a == "--json") {
-            result_.json = true;
-        } else if (a == "--help") {
-            result_.help = true;
-        } else if (a == language_option) {
-            if (i_ + 1 == arguments_.size()) {
-                problem = "--language needs a NAME";
-                return false;
-            }
-            result_.languages.push_back(arguments_[++i_]);
-        } else if (a.starts_with(std::string(language_option) + "=")) {
-            result_.languages.push_back(a.substr(language_option.size() + 1));
-        } else {
-            problem = "unknown option '" + a + "'";
-            return false;
-        }
-        return true;
-    }
+constexpr rule option_table[] = {
+    {.name = "help", .letter = 'h', .flag = &options::help},
+    {.name = "version", .flag = &options::version},
+    {.name = "language", .read = read_language, .wants = "a language NAME", .repeats = true},
+    {.name = "strict", .flag = &options::strict},
+    {.name = "json", .flag = &options::json},
 };
 
 } // namespace
 
-std::optional<options> parse_options(const std::vector<std::string>& arguments,
-                                     std::string& problem) {
-    return option_reader(arguments).read(problem);
+parsed_options parse_options(int argc, const char* const argv[]) {
+    const cli::command_line<options> line = cli::read_command_line(option_table, argc, argv, 1);
+    parsed_options parsed{line.chosen, line.complaint};
+    if (parsed.complaint.empty() && line.operands.empty() && !parsed.chosen.help &&
+        !parsed.chosen.version) {
+        parsed.complaint = "no FILE given";
+    }
+    if (!line.operands.empty()) {
+        parsed.chosen.file = line.operands.front();
+    }
+    return parsed;
 }
 
 std::string usage() {
-    return "usage: lngcheck [--language NAME]... [--strict] [--json] FILE\n"
-           "Checks a language file for every language its header declares, as the program\n"
-           "loads it, against the message sets the program asks for.\n"
+    return "usage: lngcheck [--language NAME]... [--strict] [--json] [--] FILE\n"
+           "       lngcheck -h | --help | --version\n"
+           "Checks a language file for every language its header declares and for English,\n"
+           "which the program loads by default, as the program loads it, against the message\n"
+           "sets the program asks for.\n"
            "  --language NAME  check NAME only (may be given again)\n"
            "  --strict         fail on warnings too\n"
            "  --json           write the findings as one JSON document\n"
-           "  --help           show this text\n"
+           "  -h, --help       show this text\n"
+           "  --version        show the version\n"
+           "  --               end the options: FILE may begin with '-'\n"
            "Exit status: 0 clean, 1 errors (with --strict also warnings), 2 usage error.\n";
 }
 

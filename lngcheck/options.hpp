@@ -1,7 +1,7 @@
-// lngcheck's command line: lngcheck [--language NAME]... [--strict] [--json] FILE
+// lngcheck's command line: lngcheck [--language NAME]... [--strict] [--json] FILE, read against
+// its table of options as heaptest reads its own (cli/command_line.hpp).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,13 +12,19 @@ struct options {
     bool strict = false;                // warnings fail too
     bool json = false;                  // one JSON document instead of lines
     bool help = false;                  // show the usage and do nothing else
+    bool version = false;               // show the version and do nothing else
     std::string file;
 };
 
-// The options, or in `problem` what is wrong with the command line. "--language=NAME" is the
-// same as "--language NAME"; after "--" every argument is a file name. --help needs no FILE.
-std::optional<options> parse_options(const std::vector<std::string>& arguments,
-                                     std::string& problem);
+// A command line read: the options, or the complaint (one line, empty when the line is good).
+// "--language=NAME" is the same as "--language NAME"; after "--" every argument is a file name.
+// --help and --version need no FILE.
+struct parsed_options {
+    options chosen;
+    std::string complaint;
+};
+
+parsed_options parse_options(int argc, const char* const argv[]);
 
 // The usage text, ending in a line end.
 std::string usage();

@@ -1,44 +1,14 @@
 #include "lngcheck/render.hpp"
 
+#include "cli/shown.hpp"
 #include "machine/cp437.hpp"
 
 namespace zo::lngcheck {
 
 namespace {
 
-bool is_control(unsigned char c) {
-    return c < 0x20 || c == 0x7F;
-}
-
-// The escape letters of the file's texts, for the controls that have one.
-char escape_letter(unsigned char c) {
-    switch (c) {
-    case 0x07:
-        return 'a';
-    case 0x08:
-        return 'b';
-    case 0x09:
-        return 't';
-    case 0x0A:
-        return 'n';
-    case 0x0B:
-        return 'v';
-    case 0x0C:
-        return 'f';
-    case 0x0D:
-        return 'r';
-    default:
-        return 0;
-    }
-}
-
-std::string escaped_control(unsigned char c) {
-    static constexpr char hex[] = "0123456789abcdef";
-    if (const char letter = escape_letter(c); letter != 0) {
-        return {'\\', letter};
-    }
-    return {'\\', 'x', hex[c >> 4], hex[c & 0xF]};
-}
+using cli::control_escape;
+using cli::is_control;
 
 // One byte of a line as `shown_line` shows it.
 std::string shown_byte(unsigned char c) {
@@ -46,7 +16,7 @@ std::string shown_byte(unsigned char c) {
         return "\t";
     }
     if (is_control(c)) {
-        return escaped_control(c);
+        return control_escape(c);
     }
     return std::string(machine::cp437_glyph(c));
 }
@@ -69,7 +39,7 @@ std::string caret_line(std::string_view bytes, std::size_t column) {
         if (c == '\t') {
             out += '\t';
         } else {
-            out.append(is_control(c) ? escaped_control(c).size() : 1, ' ');
+            out.append(is_control(c) ? control_escape(c).size() : 1, ' ');
         }
     }
     return out + '^';
@@ -87,7 +57,7 @@ std::string escaped(std::string_view bytes) {
             out += '\\';
             out += ch;
         } else if (is_control(c)) {
-            out += escaped_control(c);
+            out += control_escape(c);
         } else {
             out += ch;
         }
@@ -99,7 +69,7 @@ std::string utf8_text(std::string_view bytes) {
     std::string out;
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
-        out += is_control(c) ? escaped_control(c) : std::string(machine::cp437_glyph(c));
+        out += is_control(c) ? control_escape(c) : std::string(machine::cp437_glyph(c));
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "lngcheck/text_report.hpp"
 
+#include "cli/shown.hpp"
 #include "lngcheck/render.hpp"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ std::string plural(std::size_t n, const char* word) {
 // The first line: place, severity, message, languages.
 std::string heading(const std::string& file, const shown_finding& s) {
     const finding& f = *s.what;
-    std::string line = file;
+    std::string line = cli::shown(file);
     if (f.at) {
         line.append(":").append(std::to_string(f.at->line));
         line.append(":").append(std::to_string(f.at->column));
@@ -95,7 +96,7 @@ std::string summary_line(const std::string& file, const language_report& languag
     const std::string tally = plural(count_of(f, severity::error), "error") + ", " +
                               plural(count_of(f, severity::warning), "warning") + ", " +
                               plural(count_of(f, severity::note), "note");
-    std::string line = file + ": " + language.language + ": ";
+    std::string line = cli::shown(file) + ": " + language.language + ": ";
     if (!language.loaded) {
         return line + "not loaded; " + tally + "\n";
     }

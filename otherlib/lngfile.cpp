@@ -85,6 +85,16 @@ void lng_file::discard_pool() noexcept {
 installed_lng_file::installed_lng_file(message_store** target_slot, const filename_t& name,
                                        const char* language)
     : lng_file(name, language), slot(target_slot) {
+    install();
+}
+
+installed_lng_file::installed_lng_file(message_store** target_slot, lng_text source,
+                                       const char* language)
+    : lng_file(source, language), slot(target_slot) {
+    install();
+}
+
+void installed_lng_file::install() {
     *slot = this;
     pool->keep = 1;
 }
@@ -106,6 +116,10 @@ void load_error_texts(const char* language) {
 
 void load_error_texts() {
     load_error_texts(default_language);
+}
+
+void load_error_texts(const char* language, lng_text source) {
+    static installed_lng_file error_texts(&message_source, source, language);
 }
 
 } // namespace zo

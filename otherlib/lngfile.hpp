@@ -75,7 +75,12 @@ class installed_lng_file : public lng_file {
     message_store** slot;
 
     installed_lng_file(message_store** target_slot, const filename_t& name, const char* language);
+    // The same for a text already in memory, read from wherever the caller found the file.
+    installed_lng_file(message_store** target_slot, lng_text source, const char* language);
     ~installed_lng_file();
+
+  private:
+    void install();
 };
 
 // The language file's DOS path, in the current directory.
@@ -91,5 +96,9 @@ inline constexpr const char* default_language = "English";
 void load_error_texts(const char* language);
 // The same for the default language.
 void load_error_texts();
+// The same for a language file's text that the caller read (NUL-terminated, kept by the caller
+// while the call runs), in place of "errors.lng": its parse errors go to the caller as those of
+// "errors.lng" do.
+void load_error_texts(const char* language, lng_text source);
 
 } // namespace zo

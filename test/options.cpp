@@ -1,7 +1,6 @@
 #include "test/options.hpp"
 
 #include "machine/console.hpp"
-#include "machine/host_files.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -12,9 +11,10 @@ namespace zo {
 namespace {
 
 constexpr const char* usage_text =
-    "Usage: heaptest [--iterations N] [--language NAME] [--summary | --json] [--map FILE.svg]\n"
-    "                [--html FILE.html] [--glyphs WHEN] [--check-every N]\n"
-    "       heaptest --help | --version\n"
+    "Usage: heaptest [--iterations N] [--every N] [--seed N] [--language NAME] [--lng FILE]\n"
+    "                [--summary | --json] [--map FILE.svg] [--html FILE.html]\n"
+    "                [--glyphs WHEN] [--error-exitcode N] [--check-every N]\n"
+    "       heaptest -h | --help | --version\n"
     "\n"
     "Stress-tests the diagnostic heap: fills a table of 300 blocks of random sizes, then\n"
     "replaces random blocks in an endless loop and prints a dump of the heap every 1024\n"
@@ -23,7 +23,11 @@ constexpr const char* usage_text =
     "\n"
     "Options:\n"
     "  --iterations N   end the stress loop after N iterations, as Ctrl-C would\n"
-    "  --language NAME  read the texts of language NAME from errors.lng (default English)\n"
+    "  --every N        dump the heap every N iterations of the loop (default 1024; 0: no\n"
+    "                   dumps in the loop, only the first and the final one)\n"
+    "  --seed N         seed the random sequence with N, 1 to 2147483646 (default 11)\n"
+    "  --language NAME  read the texts of language NAME (default English)\n"
+    "  --lng FILE       read the texts from the language file FILE instead of errors.lng\n"
     "  --summary        print a line of heap statistics after each dump\n"
     "  --json           print each dump and the error report as a line of JSON instead\n"
     "  --map FILE.svg   draw the heap over the run into FILE.svg as the program ends\n"
@@ -31,43 +35,68 @@ constexpr const char* usage_text =
     "                   over the dumps, the heap by address, plots of its statistics\n"
     "  --glyphs WHEN    show the bytes as the PC showed them, in UTF-8: auto (on a terminal\n"
     "                   with a UTF-8 locale; the default), always, or never\n"
+    "  --error-exitcode N\n"
+    "                   exit with status N (1 to 125) after an error report\n"
     "  --check-every N  verify the whole heap before every N-th heap operation and report\n"
     "                   the first broken invariant (0, the default: never)\n"
-    "  --help           print this help and exit\n"
+    "  -h, --help       print this help and exit\n"
     "  --version        print the version and exit\n"
+    "  --               end the options\n"
     "\n"
-    "Exit status: 0 after Ctrl-C and after a reported heap error, 1 when the map or the\n"
-    "page cannot be written, 2 for a bad command line or a map or page file that cannot\n"
-    "be created.\n"
+    "Exit status: 0 after Ctrl-C and after a reported heap error (N with --error-exitcode N),\n"
+    "1 when the map or the page cannot be written, 2 for a bad command line or a map or page\n"
+    "file that cannot be created.\n"
     "The manual page heaptest(1) explains the output.\n";
 
-// Reads an option's value into `chosen`; answers the complaint, empty when the value is good.
-using value_reader = std::string (*)(std::string_view value, options& chosen);
-
-// A count of iterations: decimal digits only, at most 2^64 - 1.
-std::string read_iterations(std::string_view value, options& chosen) {
+// A decimal count: digits only, at most 2^64 - 1.
+std::optional<std::uint64_t> count_of(std::string_view value) {
     std::uint64_t n = 0;
     const char* end = value.data() + value.size();
     const auto [stop, error] = std::from_chars(value.data(), end, n);
     if (error != std::errc{} || stop != end) {
-        return "option '--iterations' needs a count of iterations, not '" + std::string(value) +
-               "'";
+        return std::nullopt;
     }
-    chosen.iterations = n;
-    return {};
+    return n;
 }
 
-// An interval of heap operations: decimal digits only, at most 2^32 - 1.
-std::string read_check_every(std::string_view value, options& chosen) {
-    std::uint32_t n = 0;
-    const char* end = value.data() + value.size();
-    const auto [stop, error] = std::from_chars(value.data(), end, n);
-    if (error != std::errc{} || stop != end) {
-        return "option '--check-every' needs a count of operations, not '" + std::string(value) +
-               "'";
+// A count from `lowest` to `highest`.
+std::optional<std::uint64_t> count_within(std::string_view value, std::uint64_t lowest,
+                                          std::uint64_t highest) {
+    const std::optional<std::uint64_t> n = count_of(value);
+    return n && *n >= lowest && *n <= highest ? n : std::nullopt;
+}
+
+bool read_iterations(std::string_view value, options& chosen) {
+    chosen.iterations = count_of(value);
+    return chosen.iterations.has_value();
+}
+
+bool read_every(std::string_view value, options& chosen) {
+    const std::optional<std::uint64_t> n = count_of(value);
+    chosen.every = n.value_or(default_dump_interval);
+    return n.has_value();
+}
+
+bool read_seed(std::string_view value, options& chosen) {
+    const std::optional<std::uint64_t> n = count_within(value, lowest_seed, highest_seed);
+    if (n) {
+        chosen.seed = static_cast<std::int32_t>(*n);
     }
-    chosen.check_every = n;
-    return {};
+    return n.has_value();
+}
+
+bool read_error_status(std::string_view value, options& chosen) {
+    const std::optional<std::uint64_t> n =
+        count_within(value, lowest_error_status, highest_error_status);
+    chosen.error_status = static_cast<int>(n.value_or(0));
+    return n.has_value();
+}
+
+// An interval of heap operations: at most 2^32 - 1.
+bool read_check_every(std::string_view value, options& chosen) {
+    const std::optional<std::uint64_t> n = count_within(value, 0, UINT32_MAX);
+    chosen.check_every = static_cast<std::uint32_t>(n.value_or(0));
+    return n.has_value();
 }
 
 // A language name as the language file's grammar has it: one or more of A-Z, a-z, 0-9, _ and $.
@@ -79,33 +108,27 @@ bool is_language_name(std::string_view value) {
     return !value.empty() && std::all_of(value.begin(), value.end(), name_character);
 }
 
-std::string read_language(std::string_view value, options& chosen) {
-    if (!is_language_name(value)) {
-        return "option '--language' needs a language name of letters, digits, '_' and '$', "
-               "not '" +
-               std::string(value) + "'";
-    }
+bool read_language(std::string_view value, options& chosen) {
     chosen.language = value;
-    return {};
+    return is_language_name(value);
 }
 
-std::string read_map(std::string_view value, options& chosen) {
-    if (value.empty()) {
-        return "option '--map' needs a file name";
-    }
+bool read_map(std::string_view value, options& chosen) {
     chosen.map = std::string(value);
-    return {};
+    return !value.empty();
 }
 
-std::string read_html(std::string_view value, options& chosen) {
-    if (value.empty()) {
-        return "option '--html' needs a file name";
-    }
+bool read_html(std::string_view value, options& chosen) {
     chosen.html = std::string(value);
-    return {};
+    return !value.empty();
 }
 
-std::string read_glyphs(std::string_view value, options& chosen) {
+bool read_lng(std::string_view value, options& chosen) {
+    chosen.lng = std::string(value);
+    return !value.empty();
+}
+
+bool read_glyphs(std::string_view value, options& chosen) {
     constexpr struct {
         std::string_view word;
         glyph_choice choice;
@@ -117,101 +140,49 @@ std::string read_glyphs(std::string_view value, options& chosen) {
     for (const auto& w : words) {
         if (value == w.word) {
             chosen.glyphs = w.choice;
-            return {};
+            return true;
         }
     }
-    return "option '--glyphs' needs auto, always or never, not '" + std::string(value) + "'";
+    return false;
 }
 
-// One long option: its name after "--", and either the flag it sets or the reader of the value
-// it takes ("--name value" or "--name=value").
-struct option_spec {
-    std::string_view name;
-    bool options::*flag;
-    value_reader read_value;
-};
+using rule = cli::option_rule<options>;
 
-constexpr option_spec option_table[] = {
-    {"help", &options::help, nullptr},
-    {"version", &options::version, nullptr},
-    {"iterations", nullptr, read_iterations},
-    {"language", nullptr, read_language},
-    {"summary", &options::summary, nullptr},
-    {"json", &options::json, nullptr},
-    {"map", nullptr, read_map},
-    {"html", nullptr, read_html},
-    {"glyphs", nullptr, read_glyphs},
-    {"check-every", nullptr, read_check_every},
+constexpr rule option_table[] = {
+    {.name = "help", .letter = 'h', .flag = &options::help},
+    {.name = "version", .flag = &options::version},
+    {.name = "iterations", .read = read_iterations, .wants = "a count of iterations"},
+    {.name = "every", .read = read_every, .wants = "a count of iterations"},
+    {.name = "seed", .read = read_seed, .wants = "a seed from 1 to 2147483646"},
+    {.name = "language",
+     .read = read_language,
+     .wants = "a language name of letters, digits, '_' and '$'"},
+    {.name = "lng", .read = read_lng, .wants = "a file name"},
+    {.name = "summary", .flag = &options::summary},
+    {.name = "json", .flag = &options::json},
+    {.name = "map", .read = read_map, .wants = "a file name"},
+    {.name = "html", .read = read_html, .wants = "a file name"},
+    {.name = "glyphs", .read = read_glyphs, .wants = "auto, always or never"},
+    {.name = "error-exitcode", .read = read_error_status, .wants = "an exit status from 1 to 125"},
+    {.name = "check-every", .read = read_check_every, .wants = "a count of operations"},
 };
 
 // What no single argument shows: options that exclude each other.
 std::string check_combination(const options& chosen) {
     if (chosen.json && chosen.summary) {
-        return "options '--json' and '--summary' do not go together: every JSON dump carries the "
-               "statistics";
+        return cli::excluded("--json", "--summary", "every JSON dump carries the statistics");
     }
     if (chosen.json && chosen.glyphs == glyph_choice::always) {
-        return "options '--json' and '--glyphs=always' do not go together: the JSON text is "
-               "UTF-8 already";
+        return cli::excluded("--json", "--glyphs=always", "the JSON text is UTF-8 already");
     }
     return {};
-}
-
-const option_spec* find_option(std::string_view name) {
-    for (const option_spec& spec : option_table) {
-        if (spec.name == name) {
-            return &spec;
-        }
-    }
-    return nullptr;
-}
-
-// The arguments not yet read, from the next one on.
-struct argument_list {
-    const char* const* next;
-    const char* const* end;
-    bool empty() const { return next == end; }
-    std::string_view take() { return *next++; }
-};
-
-// Applies the next argument (and the value after it, for an option that takes one) to `chosen`;
-// answers the complaint, empty when the arguments are good.
-std::string apply_argument(argument_list& arguments, options& chosen) {
-    const std::string_view argument = arguments.take();
-    if (!argument.starts_with("--")) {
-        return "unexpected argument '" + std::string(argument) + "'";
-    }
-    const std::string_view body = argument.substr(2);
-    const std::size_t equals = body.find('=');
-    const std::string name(body.substr(0, equals));
-    const option_spec* spec = find_option(name);
-    if (spec == nullptr) {
-        return "unknown option '--" + name + "'";
-    }
-    if (spec->read_value == nullptr) {
-        if (equals != std::string_view::npos) {
-            return "option '--" + name + "' takes no value";
-        }
-        chosen.*spec->flag = true;
-        return {};
-    }
-    if (equals != std::string_view::npos) {
-        return spec->read_value(body.substr(equals + 1), chosen);
-    }
-    if (arguments.empty()) {
-        return "option '--" + name + "' needs a value";
-    }
-    return spec->read_value(arguments.take(), chosen);
 }
 
 } // namespace
 
 parsed_options parse_options(int argc, const char* const argv[]) {
-    parsed_options parsed;
-    argument_list arguments{argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)};
-    while (!arguments.empty() && parsed.complaint.empty()) {
-        parsed.complaint = apply_argument(arguments, parsed.chosen);
-    }
+    const cli::command_line<options> line = cli::read_command_line(option_table, argc, argv, 0);
+    parsed_options parsed{line.chosen, line.complaint};
     if (parsed.complaint.empty()) {
         parsed.complaint = check_combination(parsed.chosen);
     }
@@ -229,9 +200,7 @@ int print_version() {
 }
 
 int report_usage_error(const std::string& complaint) {
-    machine::write_host_stream(machine::host_stream::error,
-                               "heaptest: " + complaint + "\n" + usage_text);
-    return exit_usage_error;
+    return cli::report_usage_error("heaptest", complaint);
 }
 
 } // namespace zo

@@ -1,5 +1,6 @@
 #include "test/program.hpp"
 
+#include "cli/shown.hpp"
 #include "machine/console.hpp"
 #include "machine/dos_files.hpp"
 #include "machine/host_files.hpp"
@@ -18,10 +19,15 @@ namespace zo {
 
 namespace {
 
-// Whether a path names the language file the run reads, whatever the texts of the two.
-bool names_language_file(const std::string& path) {
+// Whether a path names the language file the run reads (that of --lng, else errors.lng on drive
+// C:), whatever the texts of the two.
+bool names_language_file(const std::string& path, const std::optional<std::string>& lng) {
     const std::optional<machine::host_file_id> file = machine::host_file_identity(path.c_str());
-    return file && file == machine::dos_file_identity(lng_file_name);
+    if (!file) {
+        return false;
+    }
+    return lng ? file == machine::host_file_identity(lng->c_str())
+               : file == machine::dos_file_identity(lng_file_name);
 }
 
 // A file that the program writes whole as it ends (the map, the page), made before the test
@@ -34,14 +40,14 @@ struct view_file {
     void complain(const char* failed, const char* failure) const {
         machine::write_host_stream(machine::host_stream::error,
                                    "heaptest: cannot " + std::string(failed) + " the " + what +
-                                       " file '" + *path + "': " + failure + "\n");
+                                       " file '" + cli::shown(*path) + "': " + failure + "\n");
     }
-    // Answers whether the file was made or none was asked for.
-    bool create() {
+    // Answers whether the file was made or none was asked for; `lng` is the --lng path, if any.
+    bool create(const std::optional<std::string>& lng) {
         if (!path) {
             return true;
         }
-        if (names_language_file(*path)) {
+        if (names_language_file(*path, lng)) {
             complain("create", "it is the language file");
             return false;
         }
@@ -76,13 +82,23 @@ machine::console_rendering rendering_for(const options& chosen) {
     return chosen.json ? machine::console_rendering::bytes : machine::automatic_rendering();
 }
 
+stress_run run_of(const options& chosen) {
+    stress_run run;
+    run.limit = chosen.iterations.value_or(no_iteration_limit);
+    run.every = chosen.every;
+    run.seed = chosen.seed.value_or(r250_fixed_seed);
+    run.language = chosen.language.c_str();
+    run.lng_path = chosen.lng ? chosen.lng->c_str() : nullptr;
+    return run;
+}
+
 } // namespace
 
 int run_chosen(const options& chosen) {
     machine::set_console_rendering(rendering_for(chosen));
     view_file map_file{"map", chosen.map, {}};
     view_file page_file{"page", chosen.html, {}};
-    if (!map_file.create() || !page_file.create()) {
+    if (!map_file.create(chosen.lng) || !page_file.create(chosen.lng)) {
         return exit_usage_error;
     }
     json_report json;
@@ -101,15 +117,14 @@ int run_chosen(const options& chosen) {
         report = &paged;
     }
     global_heap.check_every(chosen.check_every);
-    run_stress_test(*report, chosen.iterations.value_or(no_iteration_limit),
-                    chosen.language.c_str());
+    const int status = run_stress_test(*report, run_of(chosen)) ? chosen.error_status : 0;
     if (!chosen.map && !chosen.html) {
-        return 0;
+        return status;
     }
     machine::console_flush();
     const bool map_written = !chosen.map || map_file.write(map.svg());
     const bool page_written = !chosen.html || page_file.write(page.html());
-    return map_written && page_written ? 0 : exit_map_not_written;
+    return map_written && page_written ? status : exit_map_not_written;
 }
 
 } // namespace zo

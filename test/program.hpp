@@ -8,8 +8,9 @@ namespace zo {
 
 inline constexpr int exit_map_not_written = 1;
 
-// Runs the stress test as `chosen` says and answers the exit status: 0; exit_usage_error when the
-// map or the page file cannot be created or its path names the language file (the same host file,
+// Runs the stress test as `chosen` says and answers the exit status: 0, or the chosen error status
+// after an error report; exit_usage_error when the map or the page file cannot be created or its
+// path names the language file (that of --lng, else errors.lng on drive C:; the same host file,
 // whatever the texts), found before the test starts and anything is read or written;
 // exit_map_not_written when writing either or putting it in place fails, after the program's
 // output, the file at its path then left as it was. Each failure is one line on standard error.

@@ -8,7 +8,6 @@ constexpr std::int32_t minstd_multiplier = 16807;   // 41A7h
 constexpr std::int32_t minstd_modulus = 2147483647; // 7FFFFFFFh
 constexpr std::int32_t schrage_quotient = 127773;   // modulus / multiplier, 1F31Dh
 constexpr std::int32_t schrage_remainder = 2836;    // modulus mod multiplier, B14h
-constexpr std::int32_t initial_seed = 11;
 constexpr std::uint16_t partner_distance = 103;
 constexpr std::uint16_t state_size = 250;
 
@@ -25,9 +24,8 @@ std::uint16_t minstd_next(std::int32_t& seed) {
     return static_cast<std::uint16_t>(seed % 65536);
 }
 
-void r250_init() {
+void r250_init(std::int32_t seed) {
     r250.index = 0;
-    std::int32_t seed = initial_seed;
     for (std::uint16_t& word : r250.words) {
         word = minstd_next(seed);
     }

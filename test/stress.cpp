@@ -4,6 +4,7 @@
 #include "otherlib/lngfile.hpp"
 #include "test/break_hook.hpp"
 #include "test/r250.hpp"
+#include "test/texts.hpp"
 #include "zoheap/global.hpp"
 
 #include <cstdint>
@@ -14,7 +15,6 @@ namespace {
 
 constexpr const char* original_comment = "original";
 constexpr const char* use_comment = "this is a use comment";
-constexpr std::uint32_t dump_interval_mask = 1024 - 1;
 constexpr std::uint16_t first_size_range = 100;
 constexpr std::uint16_t stress_size_range = 200;
 constexpr std::uint16_t comment_odds = 15;
@@ -47,15 +47,19 @@ void replace_one(zoheap& heap) {
 
 void* test_blocks[test_block_count];
 
-void stress_loop(zoheap& heap, std::uint64_t limit, stress_report& report) {
+// The next dump's iteration is kept instead of a remainder per iteration; past the last count
+// there is none (no_iteration_limit is never reached by `done`).
+void stress_loop(zoheap& heap, std::uint64_t limit, stress_report& report, std::uint64_t every) {
     std::uint64_t done = 0;
+    std::uint64_t next_dump = every == 0 ? no_iteration_limit : 0;
     try {
         for (;; ++done) {
             if (take_break_flag() != 0 || done == limit) {
                 return;
             }
-            if ((done & dump_interval_mask) == 0) {
+            if (done == next_dump) {
                 report.dump(heap, dump_moment::iteration, done);
+                next_dump = every <= no_iteration_limit - done ? done + every : no_iteration_limit;
             }
             replace_one(heap);
         }
@@ -69,23 +73,26 @@ void report_location(const error& e) {
     machine::console_printf(location_format, location_marker, e.file, e.line);
 }
 
-int run_stress_test(stress_report& report, std::uint64_t limit, const char* language) {
+bool run_stress_test(stress_report& report, const stress_run& run) {
     report.ruler();
-    r250_init();
+    r250_init(run.seed);
     try {
         break_hook hook;
-        load_error_texts(language);
+        load_texts(run.language, run.lng_path);
         report.dump(global_heap, dump_moment::start, 0);
         fill_test_blocks();
-        stress_loop(global_heap, limit, report);
+        stress_loop(global_heap, run.limit, report, run.every);
         release_test_blocks();
         report.dump(global_heap, dump_moment::final, 0);
     } catch (const error& e) {
         report.caught_error(e);
+        explain_load_error(e, run.language, run.lng_path);
+        return true;
     } catch (...) {
         report.undiagnosed_error();
+        return true;
     }
-    return 0;
+    return false;
 }
 
 } // namespace zo

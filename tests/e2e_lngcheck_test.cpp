@@ -93,6 +93,10 @@ TEST(LngcheckEndToEndTest, FindingsMatchTheirGoldenOutputAndStatus) {
         {{"--strict", "sets.lng"}, "sets.out", 1},
         {{"sets.lng", "--json"}, "sets.json", 0},
         {{"one_broken.lng"}, "one_broken.out", 1},
+        {{"english.lng"}, "english.out", 1},
+        {{"escape.lng"}, "escape.out", 0},
+        {{"--strict", "escape.lng"}, "escape.out", 1},
+        {{"undeclared.lng"}, "undeclared.out", 1},
     };
     for (const auto& c : cases) {
         const lngcheck_run run = run_lngcheck(c.arguments);
@@ -105,7 +109,7 @@ TEST(LngcheckEndToEndTest, FindingsMatchTheirGoldenOutputAndStatus) {
 
 TEST(LngcheckEndToEndTest, TheExampleHeaderErrorReadsAsAnEditorExpectsIt) {
     const lngcheck_run run = run_lngcheck({"header.lng"});
-    EXPECT_EQ(run.output, "header.lng:1:10: error: NoComma (code 17)\n"
+    EXPECT_EQ(run.output, "header.lng:1:10: error: a comma is expected here (NoComma, code 17)\n"
                           "#English German\n"
                           "         ^\n");
 }
@@ -138,31 +142,80 @@ TEST(LngcheckEndToEndTest, AFileThatCannotBeReadIsAnError) {
     EXPECT_EQ(folder.status, 1);
 }
 
-TEST(LngcheckEndToEndTest, UsageErrorsGoToStandardErrorWithStatus2) {
+// Without --language the file is also checked for English, which the program loads by default:
+// a header without it fails where, and with the code, the program's own load fails.
+TEST(LngcheckEndToEndTest, TheEnglishRuleFailsWhereTheProgramFails) {
+    testing::temp_folder folder;
+    std::filesystem::copy_file(fixtures / "english.lng", folder.path() / "errors.lng");
+    const testing::program_run program =
+        testing::run_program(folder.path(), [](const std::string&) { return false; });
+    EXPECT_NE(program.output.find("line 3, col 1\nLangNotListed\n"), std::string::npos)
+        << program.output;
+    EXPECT_TRUE(run_lngcheck({"english.lng"})
+                    .output.starts_with("english.lng:3:1: error: the header does not declare "
+                                        "this language (LangNotListed, code 19) [English]\n"));
+    EXPECT_EQ(run_lngcheck({"--language", "Deutsch", "english.lng"}).status, 0);
+}
+
+// The command lines: each option, each bad value, with its status; a usage error is one line on
+// standard error, in the form heaptest gives it.
+TEST(LngcheckEndToEndTest, EachCommandLineGivesItsOutcomeAndStatus) {
+    const std::string usage = run_lngcheck({"--help"}).output;
+    EXPECT_TRUE(usage.starts_with("usage: lngcheck [--language NAME]... [--strict] [--json] "
+                                  "[--] FILE\n"))
+        << usage;
+    const auto refused = [](const std::string& complaint) {
+        return "lngcheck: " + complaint + " (see lngcheck --help)\n";
+    };
     const struct {
         std::vector<std::string> arguments;
-        const char* problem;
+        int status;
+        std::string output_begins;
+        std::string errors;
     } cases[] = {
-        {{}, "no FILE given"},
-        {{"--strict"}, "no FILE given"},
-        {{"--bogus", "sets.lng"}, "unknown option '--bogus'"},
-        {{"--language"}, "--language needs a NAME"},
-        {{"sets.lng", "caret.lng"}, "more than one FILE given"},
+        {{"-h"}, 0, usage, ""},
+        {{"--version"}, 0, "lngcheck " ZO_VERSION "\n", ""},
+        {{"--strict", "--json", "--language", "English", "sets.lng"}, 1, "{\n", ""},
+        {{"--", "sets.lng"}, 0, "sets.lng:", ""},
+        {{}, 2, "", refused("no FILE given")},
+        {{"--strict"}, 2, "", refused("no FILE given")},
+        {{"--bogus", "sets.lng"}, 2, "", refused("unknown option '--bogus'")},
+        {{"-x", "sets.lng"}, 2, "", refused("unknown option '-x'")},
+        {{"--\x1b[2J", "sets.lng"}, 2, "", refused("unknown option '--\\x1b[2J'")},
+        {{"--language"}, 2, "", refused("option '--language' needs a language NAME")},
+        {{"--language=", "sets.lng"},
+         2,
+         "",
+         refused("option '--language' needs a language NAME, not ''")},
+        {{"--json=1", "sets.lng"}, 2, "", refused("option '--json' takes no value")},
+        {{"sets.lng", "caret.lng"}, 2, "", refused("unexpected argument 'caret.lng'")},
+        {{"--", "--json"}, 1, "--json: error: cannot read the file", ""},
     };
     for (const auto& c : cases) {
         const lngcheck_run run = run_lngcheck(c.arguments);
-        SCOPED_TRACE(c.problem);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.output, "");
-        EXPECT_TRUE(run.errors.starts_with("lngcheck: " + std::string(c.problem) +
-                                           "\nusage: lngcheck [--language NAME]... [--strict] "
-                                           "[--json] FILE\n"))
-            << run.errors;
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        EXPECT_EQ(run.status, c.status);
+        if (c.output_begins.empty()) {
+            EXPECT_EQ(run.output, "");
+        } else {
+            EXPECT_TRUE(run.output.starts_with(c.output_begins)) << run.output;
+        }
+        EXPECT_EQ(run.errors, c.errors);
     }
-    const lngcheck_run help = run_lngcheck({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.output.starts_with("usage: lngcheck")) << help.output;
-    EXPECT_EQ(help.errors, "");
+}
+
+// A file name is shown as the file's texts are, its control bytes escaped, so that no name can
+// work the terminal.
+TEST(LngcheckEndToEndTest, AFileNameHasItsControlBytesEscaped) {
+    testing::temp_folder folder;
+    const std::string name = "x\x1b[2J\a.lng";
+    folder.write(name, "#English\n[range_error]\nEnglish: \"index %d\"\n");
+    const lngcheck_run run = run_lngcheck({(folder.path() / name).string()});
+    const std::string shown = (folder.path() / "x\\x1b[2J\\a.lng").string();
+    EXPECT_TRUE(run.output.starts_with(shown + ": note: ")) << run.output;
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+    EXPECT_EQ(run.output.find('\a'), std::string::npos);
+    EXPECT_NE(run.output.find("\n" + shown + ": English: "), std::string::npos);
 }
 
 } // namespace

@@ -155,5 +155,24 @@ TEST(EndToEndMapFileTest, AMapPathNamingTheLanguageFileIsRefused) {
     }
 }
 
+// With --lng the language file is that one: a map over it is refused, one over errors.lng (then
+// not read) is not.
+TEST(EndToEndMapFileTest, WithLngTheMapMayNotNameThatFile) {
+    const std::string shipped = contents(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng");
+    const testing::temp_folder folder;
+    folder.write("texts.lng", shipped);
+    folder.write("errors.lng", shipped);
+    const answered_run refused =
+        run_with(folder.path(), {"--lng", "texts.lng", "--map", "texts.lng"});
+    EXPECT_EQ(exit_status(refused), 2);
+    EXPECT_EQ(refused.err,
+              "heaptest: cannot create the map file 'texts.lng': it is the language file\n");
+    EXPECT_EQ(contents(folder.path() / "texts.lng"), shipped);
+    const answered_run drawn = run_with(
+        folder.path(), {"--lng", "texts.lng", "--map", "errors.lng", "--iterations", "10"});
+    EXPECT_EQ(exit_status(drawn), 0);
+    EXPECT_EQ(contents(folder.path() / "errors.lng").rfind("<?xml", 0), 0u);
+}
+
 } // namespace
 } // namespace zo

@@ -103,7 +103,8 @@ TEST(EndToEndViewsTest, ASummaryLineFollowsEveryDumpAndAddsItUp) {
 
 // The shipped file's German texts load as its English ones do, English being the default; the
 // heap holds other texts, so the first dump differs. A language the file does not list fails the
-// load, reported as any failed load is.
+// load, reported as any failed load is; then one line on standard error names the language and
+// those the header declares.
 TEST(EndToEndViewsTest, TheLanguageChoosesTheTextsTheFileLoads) {
     const auto first_dump = [](const std::vector<std::string>& arguments) {
         const answered_run run = run_with(arguments);
@@ -127,50 +128,33 @@ TEST(EndToEndViewsTest, TheLanguageChoosesTheTextsTheFileLoads) {
         "line 39, col 1\n"
         "LangNotListed\n"
         "\"[unknown error]         % the name of an error code that has no name of its own\"\n");
-    EXPECT_EQ(klingon.err, "");
+    EXPECT_EQ(klingon.err, "heaptest: language 'Klingon' is not in 'errors.lng', whose header "
+                           "declares English, Deutsch\n");
 }
 
-TEST(EndToEndViewsTest, BadValuesAreRefusedWithStatusTwo) {
-    const std::string usage_text = run_with({"--help"}).out;
+// A map file that cannot be created stops the program before the test starts.
+TEST(EndToEndViewsTest, AMapFileThatCannotBeCreatedIsRefusedWithStatusTwo) {
     const struct {
         std::vector<std::string> arguments;
         std::string complaint;
-        bool with_usage;
     } cases[] = {
-        {{"--language", "Deu tsch"},
-         "option '--language' needs a language name of letters, digits, '_' and '$', "
-         "not 'Deu tsch'",
-         true},
-        {{"--language="},
-         "option '--language' needs a language name of letters, digits, '_' and '$', not ''",
-         true},
-        {{"--map"}, "option '--map' needs a value", true},
-        {{"--map="}, "option '--map' needs a file name", true},
-        {{"--json", "--summary"},
-         "options '--json' and '--summary' do not go together: every JSON dump carries the "
-         "statistics",
-         true},
         {{"--map", "no/such/folder/map.svg"},
-         "cannot create the map file 'no/such/folder/map.svg': No such file or directory",
-         false},
-        {{"--map", "."}, "cannot create the map file '.': Is a directory", false},
-        {{"--map", "/dev/null"},
-         "cannot create the map file '/dev/null': Not a regular file",
-         false},
-        {{"--html="}, "option '--html' needs a file name", true},
+         "cannot create the map file 'no/such/folder/map.svg': No such file or directory"},
+        {{"--map", "."}, "cannot create the map file '.': Is a directory"},
+        {{"--map", "no/\x1b[2J/m.svg"},
+         "cannot create the map file 'no/\\x1b[2J/m.svg': No such file or directory"},
+        {{"--map", "/dev/null"}, "cannot create the map file '/dev/null': Not a regular file"},
         {{"--map", "m.svg", "--html", "no/such/folder/page.html"},
-         "cannot create the page file 'no/such/folder/page.html': No such file or directory",
-         false},
+         "cannot create the page file 'no/such/folder/page.html': No such file or directory"},
         {{"--html", "errors.lng"},
-         "cannot create the page file 'errors.lng': it is the language file",
-         false},
+         "cannot create the page file 'errors.lng': it is the language file"},
     };
     for (const auto& c : cases) {
         const answered_run run = run_with(c.arguments);
         ASSERT_TRUE(answered(run)) << c.complaint;
         EXPECT_EQ(exit_status(run), 2) << c.complaint;
         EXPECT_EQ(run.out, "") << c.complaint;
-        EXPECT_EQ(run.err, "heaptest: " + c.complaint + "\n" + (c.with_usage ? usage_text : ""));
+        EXPECT_EQ(run.err, "heaptest: " + c.complaint + "\n");
     }
 }
 

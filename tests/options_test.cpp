@@ -24,7 +24,13 @@ TEST(OptionsTest, ReadsTheFlagsOrTheFirstComplaint) {
         {{"--version"}, false, true, ""},
         {{"--version", "--help"}, true, true, ""},
         {{"--help", "--help"}, true, false, ""},
-        {{"--"}, false, false, "unknown option '--'"},
+        {{"-h"}, true, false, ""},
+        {{"--"}, false, false, ""},
+        {{"--", "--help"}, false, false, "unexpected argument '--help'"},
+        {{"-x"}, false, false, "unknown option '-x'"},
+        {{"-hh"}, false, false, "unknown option '-hh'"},
+        {{"--\x1b[2J\a"}, false, false, "unknown option '--\\x1b[2J\\a'"},
+        {{"--a\\b"}, false, false, "unknown option '--a\\\\b'"},
         {{"--hel"}, false, false, "unknown option '--hel'"},
         {{"--HELP"}, false, false, "unknown option '--HELP'"},
         {{"--help=yes"}, false, false, "option '--help' takes no value"},
@@ -54,11 +60,11 @@ TEST(OptionsTest, IterationsTakeACountInEitherForm) {
         {{"--iterations", "0"}, 0, ""},
         {{"--iterations=1024"}, 1024, ""},
         {{"--iterations", "18446744073709551615"}, UINT64_MAX, ""},
-        {{"--iterations", "5", "--iterations=7"}, 7, ""},
+        {{"--iterations", "5", "--iterations=7"}, {}, "option '--iterations' is given twice"},
         {{"--iterations", "--help"},
          {},
          "option '--iterations' needs a count of iterations, not '--help'"},
-        {{"--iterations"}, {}, "option '--iterations' needs a value"},
+        {{"--iterations"}, {}, "option '--iterations' needs a count of iterations"},
         {{"--iterations="}, {}, "option '--iterations' needs a count of iterations, not ''"},
         {{"--iterations", "18446744073709551616"},
          {},
@@ -91,7 +97,12 @@ TEST(OptionsTest, TheViewsOfTheRunAndTheirValues) {
         {{"--language=Klingon_2$"}, "Klingon_2$", false, false, {}, ""},
         {{"--summary", "--map", "heap.svg"}, "English", true, false, "heap.svg", ""},
         {{"--json", "--map=out/m.svg"}, "English", false, true, "out/m.svg", ""},
-        {{"--language"}, "", false, false, {}, "option '--language' needs a value"},
+        {{"--language"},
+         "",
+         false,
+         false,
+         {},
+         "option '--language' needs a language name of letters, digits, '_' and '$'"},
         {{"--language="},
          "",
          false,
@@ -112,10 +123,15 @@ TEST(OptionsTest, TheViewsOfTheRunAndTheirValues) {
          false,
          {},
          "option '--language' needs a language name of letters, digits, '_' and '$', "
-         "not 'Fran\x87"
-         "ais'"},
-        {{"--map"}, "", false, false, {}, "option '--map' needs a value"},
-        {{"--map="}, "", false, false, {}, "option '--map' needs a file name"},
+         "not 'Fran\\x87ais'"},
+        {{"--map"}, "", false, false, {}, "option '--map' needs a file name"},
+        {{"--map="}, "", false, false, {}, "option '--map' needs a file name, not ''"},
+        {{"--map", "a.svg", "--map", "b.svg"},
+         "",
+         false,
+         false,
+         {},
+         "option '--map' is given twice"},
         {{"--json=1"}, "", false, false, {}, "option '--json' takes no value"},
         {{"--json", "--summary"},
          "",
@@ -148,10 +164,10 @@ TEST(OptionsTest, GlyphsTakeAutoAlwaysOrNever) {
         {{"--glyphs", "auto"}, glyph_choice::automatic, ""},
         {{"--glyphs=always"}, glyph_choice::always, ""},
         {{"--glyphs", "never"}, glyph_choice::never, ""},
-        {{"--glyphs=never", "--glyphs", "always"}, glyph_choice::always, ""},
+        {{"--glyphs=never", "--glyphs", "always"}, {}, "option '--glyphs' is given twice"},
         {{"--json", "--glyphs", "never"}, glyph_choice::never, ""},
         {{"--glyphs", "auto", "--json"}, glyph_choice::automatic, ""},
-        {{"--glyphs"}, {}, "option '--glyphs' needs a value"},
+        {{"--glyphs"}, {}, "option '--glyphs' needs auto, always or never"},
         {{"--glyphs="}, {}, "option '--glyphs' needs auto, always or never, not ''"},
         {{"--glyphs", "Always"}, {}, "option '--glyphs' needs auto, always or never, not 'Always'"},
         {{"--glyphs", "yes"}, {}, "option '--glyphs' needs auto, always or never, not 'yes'"},
@@ -170,6 +186,78 @@ TEST(OptionsTest, GlyphsTakeAutoAlwaysOrNever) {
     }
 }
 
+TEST(OptionsTest, TheLoopTheSeedTheLanguageFileAndTheErrorStatus) {
+    const struct {
+        std::vector<const char*> arguments;
+        std::uint64_t every;
+        std::optional<std::int32_t> seed;
+        int error_status;
+        std::optional<std::string> lng;
+        const char* complaint;
+    } cases[] = {
+        {{}, 1024, {}, 0, {}, ""},
+        {{"--every", "4096"}, 4096, {}, 0, {}, ""},
+        {{"--every=0"}, 0, {}, 0, {}, ""},
+        {{"--every", "18446744073709551615"}, UINT64_MAX, {}, 0, {}, ""},
+        {{"--every", "x"}, {}, {}, 0, {}, "option '--every' needs a count of iterations, not 'x'"},
+        {{"--every", "-1"},
+         {},
+         {},
+         0,
+         {},
+         "option '--every' needs a count of iterations, not '-1'"},
+        {{"--every", "1", "--every", "1"}, {}, {}, 0, {}, "option '--every' is given twice"},
+        {{"--seed", "1"}, 1024, 1, 0, {}, ""},
+        {{"--seed=2147483646"}, 1024, 2147483646, 0, {}, ""},
+        {{"--seed", "0"},
+         {},
+         {},
+         0,
+         {},
+         "option '--seed' needs a seed from 1 to 2147483646, not '0'"},
+        {{"--seed", "2147483647"},
+         {},
+         {},
+         0,
+         {},
+         "option '--seed' needs a seed from 1 to 2147483646, not '2147483647'"},
+        {{"--seed"}, {}, {}, 0, {}, "option '--seed' needs a seed from 1 to 2147483646"},
+        {{"--error-exitcode", "1"}, 1024, {}, 1, {}, ""},
+        {{"--error-exitcode=125"}, 1024, {}, 125, {}, ""},
+        {{"--error-exitcode", "0"},
+         {},
+         {},
+         0,
+         {},
+         "option '--error-exitcode' needs an exit status from 1 to 125, not '0'"},
+        {{"--error-exitcode", "126"},
+         {},
+         {},
+         0,
+         {},
+         "option '--error-exitcode' needs an exit status from 1 to 125, not '126'"},
+        {{"--lng", "/usr/share/zoheap/errors.lng"},
+         1024,
+         {},
+         0,
+         "/usr/share/zoheap/errors.lng",
+         ""},
+        {{"--lng="}, {}, {}, 0, {}, "option '--lng' needs a file name, not ''"},
+        {{"--lng", "a", "--lng=b"}, {}, {}, 0, {}, "option '--lng' is given twice"},
+    };
+    for (const auto& c : cases) {
+        const parsed_options parsed = parse(c.arguments);
+        const std::string line = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(parsed.complaint, c.complaint) << line;
+        if (parsed.complaint.empty()) {
+            EXPECT_EQ(parsed.chosen.every, c.every) << line;
+            EXPECT_EQ(parsed.chosen.seed, c.seed) << line;
+            EXPECT_EQ(parsed.chosen.error_status, c.error_status) << line;
+            EXPECT_EQ(parsed.chosen.lng, c.lng) << line;
+        }
+    }
+}
+
 TEST(OptionsTest, CheckEveryTakesACountOfOperations) {
     const struct {
         std::vector<const char*> arguments;
@@ -180,7 +268,8 @@ TEST(OptionsTest, CheckEveryTakesACountOfOperations) {
         {{"--check-every", "1"}, 1, ""},
         {{"--check-every=4294967295"}, 4294967295u, ""},
         {{"--check-every", "0"}, 0, ""},
-        {{"--check-every"}, 0, "option '--check-every' needs a value"},
+        {{"--check-every"}, 0, "option '--check-every' needs a count of operations"},
+        {{"--check-every", "1", "--check-every", "2"}, 0, "option '--check-every' is given twice"},
         {{"--check-every=4294967296"},
          0,
          "option '--check-every' needs a count of operations, not '4294967296'"},

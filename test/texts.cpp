@@ -1,0 +1,99 @@
+#include "test/texts.hpp"
+
+#include "cli/shown.hpp"
+#include "except/errors.hpp"
+#include "file/filename.hpp"
+#include "file/readfile.hpp"
+#include "machine/console.hpp"
+#include "machine/host_files.hpp"
+#include "otherlib/lngfile.hpp"
+#include "otherlib/parser.hpp"
+#include "zoheap/global.hpp"
+
+#include <string>
+
+namespace zo {
+
+namespace {
+
+// Raise site of this module: a language file of --lng that the host cannot give whole.
+constexpr const char* module_name = "test\\texts";
+constexpr std::int16_t unreadable_line = 40;
+
+// The text of the raised error; it lives until the program ends, as the error report reads it.
+std::string unreadable_text;
+
+[[noreturn]] void raise_unreadable(const char* path, const std::string& failure) {
+    unreadable_text =
+        "cannot read the language file '" + cli::shown(path) + "': " + cli::shown(failure);
+    throw message_error(unreadable_text.c_str(), module_name, unreadable_line);
+}
+
+// The languages the header of `text` declares, joined by ", "; empty when it declares none.
+std::string declared_in(const char* text) {
+    const lng_declarations declared(lng_text{text});
+    std::string names;
+    for (std::int16_t i = 0; i < declared.count(); ++i) {
+        names += (i == 0 ? "" : ", ") + std::string(declared[i]);
+    }
+    return names;
+}
+
+// The declared languages of errors.lng, read again as the load read it.
+std::string declared_in_error_file() {
+    char* text = nullptr;
+    std::uint16_t length = 0;
+    readfile(filename_t(lng_file_name), &text, &length);
+    try {
+        std::string names = declared_in(text);
+        release_plain(text);
+        return names;
+    } catch (...) {
+        release_plain(text);
+        throw;
+    }
+}
+
+} // namespace
+
+void load_texts(const char* language, const char* path) {
+    if (path == nullptr) {
+        load_error_texts(language);
+        return;
+    }
+    const machine::host_file_text file = machine::read_host_file(path);
+    if (!file.read) {
+        raise_unreadable(path, file.failure);
+    }
+    load_error_texts(language, lng_text{file.bytes.c_str()});
+}
+
+// The file is read again: what the load read is gone with it. Nothing of this may end the
+// program's report: a failure here, or a file that now declares nothing, leaves the line out.
+void explain_load_error(const error& e, const char* language, const char* path) {
+    const auto* parse = dynamic_cast<const lng_parser_error*>(&e);
+    if (parse == nullptr || parse->code != LangNotListed) {
+        return;
+    }
+    std::string declared;
+    try {
+        if (path == nullptr) {
+            declared = declared_in_error_file();
+        } else {
+            const machine::host_file_text file = machine::read_host_file(path);
+            declared = file.read ? declared_in(file.bytes.c_str()) : std::string{};
+        }
+    } catch (...) {
+        return;
+    }
+    if (declared.empty()) {
+        return;
+    }
+    machine::console_flush();
+    machine::write_host_stream(machine::host_stream::error,
+                               "heaptest: language '" + std::string(language) + "' is not in '" +
+                                   cli::shown(path != nullptr ? path : lng_file_name) +
+                                   "', whose header declares " + declared + "\n");
+}
+
+} // namespace zo

@@ -155,6 +155,28 @@ TEST(EndToEndMapFileTest, AMapPathNamingTheLanguageFileIsRefused) {
     }
 }
 
+// A map path where the language file is missing would create the file the next run reads: it is
+// refused too, and nothing is made.
+TEST(EndToEndMapFileTest, AMapPathThatWouldBecomeTheMissingLanguageFileIsRefused) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string map;
+    } cases[] = {
+        {{"--map", "errors.lng"}, "errors.lng"},
+        {{"--map", "./Errors.LNG"}, "./Errors.LNG"},
+        {{"--lng", "texts.lng", "--map", "texts.lng"}, "texts.lng"},
+    };
+    for (const auto& c : cases) {
+        const testing::temp_folder folder;
+        const answered_run run = run_with(folder.path(), c.arguments);
+        ASSERT_TRUE(answered(run)) << c.map;
+        EXPECT_EQ(exit_status(run), 2) << c.map;
+        EXPECT_EQ(run.err, "heaptest: cannot create the map file '" + c.map +
+                               "': it is the language file\n");
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / c.map)) << c.map;
+    }
+}
+
 // With --lng the language file is that one: a map over it is refused, one over errors.lng (then
 // not read) is not.
 TEST(EndToEndMapFileTest, WithLngTheMapMayNotNameThatFile) {

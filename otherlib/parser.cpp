@@ -1,7 +1,7 @@
 #include "otherlib/parser.hpp"
 
 #include "except/errors.hpp"
-#include "except/message_store.hpp"
+#include "otherlib/message_store.hpp"
 #include "file/pool.hpp"
 #include "strings/strcvt.hpp"
 #include "strings/strings.hpp"

@@ -131,7 +131,7 @@ TEST_F(LngfileTest, AFailedLoadLeavesNothingBehind) {
 
 TEST_F(LngfileTest, AnInstalledFileSetsItsSlotAndKeepsItsTextsAfterItsEnd) {
     put_on_drive("texts.lng", lookup_file);
-    message_store* slot = nullptr;
+    message_lookup* slot = nullptr;
     const char* text = nullptr;
     std::vector<void*> kept;
     {
@@ -152,7 +152,7 @@ TEST_F(LngfileTest, AnInstalledFileSetsItsSlotAndKeepsItsTextsAfterItsEnd) {
 TEST_F(LngfileTest, AFailedInstallationLeavesItsSlotAlone) {
     put_on_drive("texts.lng", lookup_file);
     message_store before;
-    message_store* slot = &before;
+    message_lookup* slot = &before;
     EXPECT_THROW(installed_lng_file(&slot, filename_t("texts.lng"), "Latin"), lng_parser_error);
     EXPECT_EQ(slot, &before);
 }

@@ -3,7 +3,7 @@
 
 #include "console/break_flag.hpp"
 #include "except/errors.hpp"
-#include "except/message_store.hpp"
+#include "otherlib/message_store.hpp"
 #include "file/pool.hpp"
 #include "zoheap/global.hpp"
 

@@ -4,8 +4,6 @@
 // error of another class goes through to the framework as well.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace zo::testing {
@@ -21,7 +19,6 @@ template <class E, class F> E raised(F&& f) {
     } catch (const E& e) {
         return e;
     }
-    ADD_FAILURE() << "the error expected was not raised";
     throw nothing_raised("the expected error was not raised");
 }
 

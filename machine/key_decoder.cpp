@@ -36,13 +36,25 @@ std::uint8_t scan_of(char c) {
     return 0;
 }
 
-struct byte_key {
-    unsigned char byte;
+// A row of a key table: what the terminal sends for the key (a byte, a final byte, a number) and
+// the key's BIOS word, never 0.
+template <class Key> struct key_row {
+    Key key;
     std::uint16_t word;
 };
 
+// The word of `key` in a table; 0 when no row has it.
+template <class Key, std::size_t N> std::uint16_t look_up(const key_row<Key> (&rows)[N], Key key) {
+    for (const key_row<Key>& row : rows) {
+        if (row.key == key) {
+            return row.word;
+        }
+    }
+    return 0;
+}
+
 // Bytes whose key is not the character's own key.
-constexpr byte_key special_bytes[] = {
+constexpr key_row<unsigned char> special_bytes[] = {
     // byte  BIOS word
     {0x00, 0x0300},          // Ctrl-2 (Ctrl-@)
     {0x08, 0x0E08},          // backspace
@@ -53,28 +65,8 @@ constexpr byte_key special_bytes[] = {
     {0x7F, 0x0E08},          // delete sent by the backspace key
 };
 
-} // namespace
-
-std::uint16_t byte_key_word(unsigned char c) {
-    for (const byte_key& k : special_bytes) {
-        if (k.byte == c) {
-            return k.word;
-        }
-    }
-    // A control character is Ctrl with the letter's key.
-    const char key = c >= 1 && c <= 26 ? static_cast<char>('a' + c - 1) : static_cast<char>(c);
-    return static_cast<std::uint16_t>(scan_of(key) << 8 | c);
-}
-
-namespace {
-
-struct final_key {
-    char final;
-    std::uint16_t word;
-};
-
 // Sequences ESC [ ... final and ESC O ... final, by their final byte.
-constexpr final_key final_keys[] = {
+constexpr key_row<char> final_keys[] = {
     // final  BIOS word
     {'A', 0x4800}, // up
     {'B', 0x5000}, // down
@@ -89,13 +81,8 @@ constexpr final_key final_keys[] = {
     {'Z', 0x0F00}, // shift-tab
 };
 
-struct number_key {
-    int number;
-    std::uint16_t word;
-};
-
 // Sequences ESC [ number ~, by their number.
-constexpr number_key tilde_keys[] = {
+constexpr key_row<int> tilde_keys[] = {
     // number  BIOS word
     {1, 0x4700},  // home
     {2, 0x5200},  // insert
@@ -120,7 +107,7 @@ constexpr number_key tilde_keys[] = {
 };
 
 // Sequences ESC [ [ letter of the Linux console, by their letter.
-constexpr final_key console_keys[] = {
+constexpr key_row<char> console_keys[] = {
     // letter  BIOS word
     {'A', 0x3B00}, // F1
     {'B', 0x3C00}, // F2
@@ -128,24 +115,6 @@ constexpr final_key console_keys[] = {
     {'D', 0x3E00}, // F4
     {'E', 0x3F00}, // F5
 };
-
-template <class Row, class Key> std::uint16_t look_up(const Row& rows, Key key) {
-    for (const auto& row : rows) {
-        if (row.final == key) {
-            return row.word;
-        }
-    }
-    return 0;
-}
-
-std::uint16_t tilde_word(int number) {
-    for (const number_key& k : tilde_keys) {
-        if (k.number == number) {
-            return k.word;
-        }
-    }
-    return 0;
-}
 
 constexpr terminal_key escape_alone{decode_status::key, key_word_escape, 1};
 constexpr terminal_key need_more{decode_status::incomplete, 0, 0};
@@ -186,7 +155,8 @@ terminal_key control_sequence(std::string_view bytes, bool complete) {
     if (final < 0x40 || final > 0x7E) {
         return {decode_status::ignored, 0, i};
     }
-    return sequence_key(final == '~' ? tilde_word(first) : look_up(final_keys, final), i + 1);
+    return sequence_key(final == '~' ? look_up(tilde_keys, first) : look_up(final_keys, final),
+                        i + 1);
 }
 
 bool letter(char c) {
@@ -194,6 +164,15 @@ bool letter(char c) {
 }
 
 } // namespace
+
+std::uint16_t byte_key_word(unsigned char c) {
+    if (const std::uint16_t word = look_up(special_bytes, c); word != 0) {
+        return word;
+    }
+    // A control character is Ctrl with the letter's key.
+    const char key = c >= 1 && c <= 26 ? static_cast<char>('a' + c - 1) : static_cast<char>(c);
+    return static_cast<std::uint16_t>(scan_of(key) << 8 | c);
+}
 
 terminal_key decode_terminal_key(std::string_view bytes, bool complete) {
     if (bytes[0] != escape) {

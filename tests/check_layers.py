@@ -4,7 +4,7 @@
 Reads the order of the layers and the allowed upward includes from the architecture notes
 (docs/architecture.md below the given source folder: the table whose header is
 "| layer | folders | what it is |" and the one whose header is "| file | includes | why |"),
-then every quoted include of every C++ file in the listed folders. A folder may include its own
+then every include of every C++ file in the listed folders. A folder may include its own
 headers and those of folders on lower layers; an include of a folder on its own layer or a higher
 one fails the check unless the list allows exactly that file to include exactly that header. A
 folder with C++ files that the table does not place, and an allowed include that no file makes any
@@ -18,7 +18,7 @@ import sys
 LAYER_HEADER = ["layer", "folders", "what it is"]
 UPWARD_HEADER = ["file", "includes", "why"]
 SOURCE = re.compile(r"\.(cpp|hpp|h)$")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
 
 
 def cells(line):

@@ -81,6 +81,15 @@ def unplaced_folders(root, level):
             yield entry
 
 
+def included_folder(header, level):
+    """The folder a header lies in; an installed header's path ("zoheap/file/dos.hpp") begins with
+    the prefix of the install tree, which names no folder of its own."""
+    parts = header.split("/")
+    if len(parts) > 2 and parts[0] == "zoheap" and parts[1] in level:
+        return parts[1]
+    return parts[0]
+
+
 def faults(root):
     level, allowed = read_rules(root)
     used = set()
@@ -94,7 +103,7 @@ def faults(root):
                     if not match:
                         continue
                     header = match.group(1)
-                    target = header.split("/")[0]
+                    target = included_folder(header, level)
                     if target == folder or target not in level or level[target] < level[folder]:
                         continue
                     if (name, header) in allowed:

@@ -1,7 +1,7 @@
 // Parsing a language file near the reader's 65535-byte limit, beside reading its bytes once.
 // Prints the throughput of each (median of the repetitions).
 #include "bench/bench_support.hpp"
-#include "except/message_store.hpp"
+#include "otherlib/message_store.hpp"
 #include "file/pool.hpp"
 #include "otherlib/parser.hpp"
 

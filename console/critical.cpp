@@ -1,10 +1,10 @@
 #include "console/critical.hpp"
 
 #include "console/keyboard.hpp"
+#include "except/dos_state.hpp"
 #include "except/errors.hpp"
 #include "except/message_tables.hpp"
 #include "except/messages.hpp"
-#include "file/primio.hpp"
 #include "machine/console.hpp"
 #include "machine/interrupts.hpp"
 
@@ -50,8 +50,6 @@ std::uint16_t answer_key() {
 
 // The table of this module, for the message catalogue.
 const message_table<2>& message_tables::prompts = zo::prompts;
-
-std::uint16_t critical_code = 0;
 
 void install_critical_handler() {
     machine::set_interrupt_vector(machine::int_critical_error, {record_critical_error});

@@ -3,13 +3,13 @@
 // the note and asks its retry hook, by default the console prompt below, whether to repeat it.
 #pragma once
 
+#include "except/dos_state.hpp"
+
 #include <cstdint>
 
 namespace zo {
 
-// The last critical error: 0 when none is pending, else the DOS critical-error code plus 1.
-// Written by the recording routine; read and reset by critical_code_text.
-extern std::uint16_t critical_code;
+// The recording routine writes `critical_code` (except/dos_state.hpp).
 
 // Points the critical-error vector (24h) at the recording routine. Nothing removes it again: DOS
 // puts its own vector back when the program ends.

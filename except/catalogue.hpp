@@ -29,9 +29,8 @@ class catalogued_set {
     ~catalogued_set() = default;
 };
 
-// Every set, in the order of the library's layers: the errors of the heap and the program, of
-// parsed texts, of files and file names, the critical-error prompt, then the message keys. Names
-// are unique.
+// Every set, in this fixed order: the errors of the heap and the program, of parsed texts, of
+// files and file names, the critical-error prompt, then the message keys. Names are unique.
 std::span<const catalogued_set* const> message_catalogue();
 
 // The catalogued set named exactly `name`, or null.

@@ -3,7 +3,6 @@
 #include "except/message_tables.hpp"
 #include "except/messages.hpp"
 #include "machine/console.hpp"
-#include "zoheap/global.hpp"
 
 #include <algorithm>
 #include <cstdarg>
@@ -47,6 +46,12 @@ const char* last_resort_what(const char* file, std::int16_t line, std::int32_t c
     return what_block;
 }
 
+void* no_block(std::size_t) {
+    return nullptr;
+}
+void keep_block(void*) noexcept {}
+error_heap heap{no_block, keep_block};
+
 } // namespace
 
 // The tables of this module, for the message catalogue (qualified: a name of the initialiser
@@ -54,6 +59,28 @@ const char* last_resort_what(const char* file, std::int16_t line, std::int32_t c
 const message_table<1>& message_tables::fatal_abort = zo::fatal_abort_format;
 const char* const message_tables::unknown_error_name = zo::unknown_error_name;
 const char* const& message_tables::unknown_error = zo::unknown_error;
+
+void set_error_heap(error_heap registered) noexcept {
+    heap = registered;
+}
+
+char* error_copy(const char* text) {
+    if (text == nullptr) {
+        return nullptr;
+    }
+    const std::size_t bytes = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(heap.allocate(bytes));
+    if (copy != nullptr) {
+        std::memcpy(copy, text, bytes);
+    }
+    return copy;
+}
+
+void release_error_block(void* block) noexcept {
+    if (block != nullptr) {
+        heap.release(block);
+    }
+}
 
 error_text_buffer_t error_text_buffer;
 
@@ -66,14 +93,17 @@ void error_text_buffer_t::reserve(std::int32_t n) {
         return;
     }
     if (!in_fallback()) {
-        free(block);
+        release_error_block(block);
     }
     block = nullptr;
     capacity = 0;
     const std::int32_t wanted = n > largest_capacity ? largest_capacity : n;
     try {
-        block = static_cast<char*>(allocate_plain(static_cast<std::size_t>(wanted)));
+        block = static_cast<char*>(heap.allocate(static_cast<std::size_t>(wanted)));
     } catch (const error&) {
+        block = nullptr;
+    }
+    if (block == nullptr) {
         block = fallback_block;
     }
     capacity = static_cast<std::int16_t>(wanted);

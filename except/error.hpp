@@ -45,6 +45,23 @@ class error : public std::exception {
     virtual std::int32_t shown_code() const noexcept;
 };
 
+// error_heap: where the error texts and the copies that errors own take their blocks. The global
+// heap registers its plain allocation (which raises when it cannot serve) and its release (which
+// swallows errors) as it starts, before any error can be raised; until then no block is taken:
+// `allocate` answers null and `release` does nothing. The errors sit below the heap that raises
+// them, so they reach it only through this registration.
+struct error_heap {
+    void* (*allocate)(std::size_t n);
+    void (*release)(void* block) noexcept;
+};
+void set_error_heap(error_heap heap) noexcept;
+
+// A plain block of the error heap holding a copy of text, or null for null (and while no heap is
+// registered); the allocation's errors go to the caller.
+char* error_copy(const char* text);
+// Gives a block of the error heap back; null is ignored.
+void release_error_block(void* block) noexcept;
+
 // error_text_buffer: the one process-wide heap block that holds the last formatted error text.
 // `block` is null and `capacity` 0 until the first text; the block is never freed at exit. When
 // the heap cannot give a block (it is the heap's own failure being reported), the text goes to a

@@ -2,8 +2,6 @@
 
 #include "except/message_tables.hpp"
 #include "except/messages.hpp"
-#include "strings/strings.hpp"
-#include "zoheap/global.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -160,16 +158,16 @@ parse_error::parse_error(char* subject_copy, std::int16_t parse_code, std::int16
       column(at_column) {}
 
 parse_error::parse_error(const parse_error& other)
-    : error(other), code(other.code), subject(str_duplicate(other.subject)),
+    : error(other), code(other.code), subject(error_copy(other.subject)),
       input_line(other.input_line), column(other.column) {}
 
 parse_error::~parse_error() {
-    free(subject);
+    release_error_block(subject);
 }
 
 void parse_error::fill(char* subject_copy, std::int16_t line_of_input, std::int16_t at_column,
                        std::int16_t parse_code) {
-    free(subject);
+    release_error_block(subject);
     subject = subject_copy;
     input_line = line_of_input;
     column = at_column;

@@ -1,14 +1,11 @@
 #include "except/errors.hpp"
 
-#include "console/critical.hpp"
-#include "except/message_store.hpp"
+#include "except/dos_state.hpp"
 #include "except/message_tables.hpp"
 #include "except/messages.hpp"
-#include "file/dos.hpp"
-#include "file/primio.hpp"
-#include "strings/strcvt.hpp"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -66,9 +63,11 @@ void localize_critical_codes() {
     critical_codes_looked_up = stored > 0;
 }
 
-// A handle as a whole number; the formatter writes no digit at all for 0.
-const char* handle_number(std::int16_t handle) {
-    return handle == 0 ? "0" : format_value(handle, -1);
+// A handle as a whole number, into `digits`.
+constexpr std::size_t handle_digits = 7; // "-32768" and the NUL
+const char* handle_number(std::int16_t handle, char (&digits)[handle_digits]) {
+    *std::to_chars(digits, digits + handle_digits - 1, handle).ptr = '\0';
+    return digits;
 }
 
 std::int32_t length(const char* text) {
@@ -114,7 +113,8 @@ const char* file_error::text() const {
     file_error_format.localize();
     const char* fmt = file_error_format[0];
     const char* recorded = primio_name(handle);
-    const char* name = recorded != nullptr ? recorded : handle_number(handle);
+    char digits[handle_digits];
+    const char* name = recorded != nullptr ? recorded : handle_number(handle, digits);
     const char* diagnostic = code_text();
     const char* dos = dos_text();
     const std::int32_t n = length(fmt) + length(name) + length(diagnostic) + length(dos);

@@ -20,10 +20,22 @@
 
 namespace zo {
 
-class message_store;
+// message_lookup: what a message source answers. `fetch_messages` stores the texts (and, when
+// `numbers` is given, the numbers) of the first n entries of the first set named `name` into the
+// outputs and answers how many were stored, 0 when no set has the name; outputs beyond the stored
+// entries keep their values. The language files' store (otherlib/message_store.hpp) is the one
+// the program installs.
+class message_lookup {
+  public:
+    virtual std::uint16_t fetch_messages(const char* name, const char** texts,
+                                         std::int16_t* numbers, std::uint16_t n) const = 0;
+
+  protected:
+    ~message_lookup() = default;
+};
 
 // The installed message source; null while none is installed.
-extern message_store* message_source;
+extern message_lookup* message_source;
 
 // Consults the set `name` for up to n texts into `table`; answers whether the set was consulted
 // (false when there is no source or the lookup raised). Writes the source's texts as they are,

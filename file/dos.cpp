@@ -6,8 +6,6 @@
 
 namespace zo {
 
-std::uint16_t last_dos_error = 0;
-
 namespace {
 
 constexpr std::uint32_t paragraph_size = 16;

@@ -11,6 +11,7 @@
 // - Memory routines report nothing through `last_dos_error`: a refused allocation is null.
 #pragma once
 
+#include "except/dos_state.hpp"
 #include "machine/dos_files.hpp"
 #include "machine/dos_memory.hpp"
 
@@ -18,8 +19,7 @@
 
 namespace zo {
 
-// The last DOS error code a routine below wrote; 0 until one fails. Never cleared.
-extern std::uint16_t last_dos_error;
+// `last_dos_error` (except/dos_state.hpp) holds the last DOS error code a routine below wrote.
 
 using find_record = machine::find_record;
 

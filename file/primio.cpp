@@ -132,9 +132,7 @@ const char* const& message_tables::open_key = open_message;
 const char* const& message_tables::close_key = close_message;
 const char* const& message_tables::read_key = read_message;
 
-char* handle_names[primio_handle_count] = {};
 std::int16_t handle_open[primio_handle_count] = {};
-char* pending_name = nullptr;
 retry_function retry_hook = critical_prompt;
 
 void raise_file_error(std::int16_t code, std::int16_t handle, std::int16_t line) {
@@ -190,13 +188,6 @@ void primio_read(std::int16_t handle, void* buffer, std::uint16_t count) {
     if (got != count) {
         raise_at(read_short, handle);
     }
-}
-
-const char* primio_name(std::int16_t handle) {
-    if (handle == no_handle) {
-        return pending_name;
-    }
-    return in_table(handle) ? handle_names[handle] : nullptr;
 }
 
 } // namespace zo

@@ -1,6 +1,6 @@
 #include "lngcheck/kept_sets.hpp"
 
-#include "except/message_store.hpp"
+#include "otherlib/message_store.hpp"
 
 #include <utility>
 

@@ -9,22 +9,22 @@
 //   Ctrl-C still signals) only while a service reads, and is set back before the service returns.
 //   Should a signal that ends the process (hang-up, interrupt, quit, terminate, abort) arrive
 //   while the terminal is raw and nobody handles it, a handler puts the settings back before the
-//   signal ends the process; an exit during a read puts them back too. The terminal's escape
-//   sequences for function and cursor keys become their BIOS words; an Escape that no sequence
-//   byte follows within 50 ms is the Escape key; Enter (CR or LF) is 1C0Dh.
-// - Anything else is read byte by byte, each byte one key. At its end a read answers Escape and a
+//   signal ends the process; an exit during a read puts them back too. The terminal's bytes
+//   become keys through the decoder of machine/key_decoder.hpp; an Escape that no sequence byte
+//   follows within 50 ms is the Escape key.
+// - Anything else is read byte by byte, each byte one key (`byte_key_word`). At its end a read
+// answers Escape and a
 //   peek answers that no key waits, so nothing ever waits for input that cannot come.
 #pragma once
+
+#include "machine/key_decoder.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace zo::machine {
 
-inline constexpr std::uint16_t key_word_escape = 0x011B;
-inline constexpr std::uint16_t key_word_enter = 0x1C0D;
 inline constexpr std::size_t key_buffer_size = 15;
 
 std::uint16_t keyboard_read_key();                // function 0: waits, removes the key
@@ -33,22 +33,5 @@ std::uint8_t keyboard_shift_flags();              // function 2: 0, no terminal 
 
 // Puts a key at the end of the BIOS key buffer; false when the buffer is full.
 bool type_ahead(std::uint16_t word);
-
-// The decoding of the bytes a terminal sends for one key. `complete` tells that no further byte
-// will come soon, so an Escape or a sequence cut short is taken as the Escape key.
-enum class decode_status : std::uint8_t {
-    key,        // `word` is the key; it took `length` bytes
-    incomplete, // the bytes begin a sequence that needs more of them
-    ignored,    // `length` bytes form a sequence that stands for no BIOS key
-};
-
-struct terminal_key {
-    decode_status status;
-    std::uint16_t word;
-    std::size_t length;
-};
-
-// Precondition: `bytes` is not empty.
-terminal_key decode_terminal_key(std::string_view bytes, bool complete);
 
 } // namespace zo::machine

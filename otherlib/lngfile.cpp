@@ -82,13 +82,13 @@ void lng_file::discard_pool() noexcept {
     }
 }
 
-installed_lng_file::installed_lng_file(message_store** target_slot, const filename_t& name,
+installed_lng_file::installed_lng_file(message_lookup** target_slot, const filename_t& name,
                                        const char* language)
     : lng_file(name, language), slot(target_slot) {
     install();
 }
 
-installed_lng_file::installed_lng_file(message_store** target_slot, lng_text source,
+installed_lng_file::installed_lng_file(message_lookup** target_slot, lng_text source,
                                        const char* language)
     : lng_file(source, language), slot(target_slot) {
     install();

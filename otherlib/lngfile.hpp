@@ -2,9 +2,9 @@
 // the installed variant that the program makes its message source.
 #pragma once
 
-#include "except/message_store.hpp"
 #include "except/messages.hpp"
 #include "file/pool.hpp"
+#include "otherlib/message_store.hpp"
 #include "otherlib/parser.hpp"
 
 #include <cstdint>
@@ -72,11 +72,11 @@ class lng_declarations {
 // the program ends. Destroying it stores null there (it does not restore an earlier value).
 class installed_lng_file : public lng_file {
   public:
-    message_store** slot;
+    message_lookup** slot;
 
-    installed_lng_file(message_store** target_slot, const filename_t& name, const char* language);
+    installed_lng_file(message_lookup** target_slot, const filename_t& name, const char* language);
     // The same for a text already in memory, read from wherever the caller found the file.
-    installed_lng_file(message_store** target_slot, lng_text source, const char* language);
+    installed_lng_file(message_lookup** target_slot, lng_text source, const char* language);
     ~installed_lng_file();
 
   private:

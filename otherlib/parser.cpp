@@ -1,8 +1,8 @@
 #include "otherlib/parser.hpp"
 
 #include "except/errors.hpp"
-#include "except/message_store.hpp"
 #include "file/pool.hpp"
+#include "otherlib/message_store.hpp"
 #include "strings/strcvt.hpp"
 #include "strings/strings.hpp"
 #include "zoheap/global.hpp"
@@ -42,15 +42,15 @@ bool is_digit(char c) {
 
 // A number of at most four digits followed by anything but a digit or the decimal point cannot
 // be out of range and holds no point: the converter's reading of it is its value and its length,
-// read here directly. Answers false, reading nothing, for every other number.
+// read here directly. Answers false, reading nothing, for every other number, a signed one among
+// them (it starts with no digit).
 bool short_number(const char* p, std::int16_t& value) {
     std::int16_t v = 0;
     std::int16_t n = 0;
     for (; n < 4 && is_digit(p[n]); ++n) {
         v = static_cast<std::int16_t>(v * 10 + (p[n] - '0'));
     }
-    if (n == 0 || is_digit(p[n]) || p[n] == separators[0] || p[0] == separators[2] ||
-        p[0] == separators[3]) {
+    if (n == 0 || is_digit(p[n]) || p[n] == separators[0]) {
         return false;
     }
     value = v;
@@ -62,8 +62,8 @@ bool is_text_opener(char c) {
     return c == '"' || c == '\'' || c == '<' || c == '{' || c == '(' || c == left_guillemet;
 }
 
-// Whether the character at p ends a line: an LF, or a CR that no LF follows (CR LF ends one line).
-// Error positions count lines by their LF: a CR is one more column, as is a tab.
+// Whether the character at p ends a line for an error's position: only an LF does. A CR is one
+// more column, as is a tab, so a CR LF ends one line and a lone CR none.
 bool ends_line(const char* p) {
     return *p == '\n';
 }

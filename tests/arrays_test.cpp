@@ -2,6 +2,7 @@
 #include "containers/vararray.hpp"
 #include "except/errors.hpp"
 #include "heap_fixture.hpp"
+#include "raised.hpp"
 #include "zoheap/global.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 
 namespace zo {
 namespace {
+
+using testing::raised;
 
 // The elements with constructors in existence, so every construction an array makes can be
 // matched by a destruction.
@@ -271,22 +274,14 @@ TYPED_TEST(VararrayTest, AccessOutsideTheElementsRaisesRangeErrorWithTheTemplate
     const auto& read_only = a;
     for (std::int16_t index : {std::int16_t{-1}, std::int16_t{2}, std::int16_t{-32768}}) {
         SCOPED_TRACE(index);
-        try {
-            (void)read_only[index];
-            ADD_FAILURE() << "read-only access did not raise";
-        } catch (const range_error& e) {
-            EXPECT_EQ(e.index, index);
-            EXPECT_STREQ(e.file, TypeParam::module_name);
-            EXPECT_EQ(e.line, TypeParam::read_line);
-        }
-        try {
-            (void)a[index];
-            ADD_FAILURE() << "modifiable access did not raise";
-        } catch (const range_error& e) {
-            EXPECT_EQ(e.index, index);
-            EXPECT_STREQ(e.file, TypeParam::module_name);
-            EXPECT_EQ(e.line, TypeParam::modify_line);
-        }
+        const range_error read = raised<range_error>([&] { (void)read_only[index]; });
+        EXPECT_EQ(read.index, index);
+        EXPECT_STREQ(read.file, TypeParam::module_name);
+        EXPECT_EQ(read.line, TypeParam::read_line);
+        const range_error modify = raised<range_error>([&] { (void)a[index]; });
+        EXPECT_EQ(modify.index, index);
+        EXPECT_STREQ(modify.file, TypeParam::module_name);
+        EXPECT_EQ(modify.line, TypeParam::modify_line);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "file_layer_fixture.hpp"
 #include "message_source_fixture.hpp"
+#include "raised.hpp"
 
 #include "console/keyboard.hpp"
 #include "machine/console.hpp"
@@ -18,7 +19,7 @@
 namespace zo {
 namespace {
 
-using testing::file_error_of;
+using testing::raised;
 
 class CriticalTest : public testing::file_layer_test {};
 
@@ -86,7 +87,7 @@ TEST_F(CriticalTest, WithoutTheHandlerAMissingDiskJustFailsTheCall) {
     machine::console_capture out;
     machine::inject_critical_error(machine::dos_service::open, machine::critical_drive_not_ready,
                                    1);
-    const file_error e = file_error_of([] { open_for_reading("errors.lng"); });
+    const file_error e = raised<file_error>([] { open_for_reading("errors.lng"); });
     EXPECT_EQ(e.code, 2);
     EXPECT_EQ(e.dos_error, 21);
     EXPECT_EQ(critical_code, 0);

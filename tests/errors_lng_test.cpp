@@ -3,9 +3,9 @@
 // A table that another test has localized holds only formats with its defaults' conversions, so
 // the catalogue's texts serve as the models whenever this runs.
 #include "except/catalogue.hpp"
-#include "except/message_store.hpp"
 #include "except/messages.hpp"
 #include "file/pool.hpp"
+#include "otherlib/message_store.hpp"
 #include "otherlib/parser.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+#include "raised.hpp"
+
 #include "except/errors.hpp"
 #include "strings/strings.hpp"
 
@@ -10,6 +12,8 @@
 
 namespace zo {
 namespace {
+
+using testing::raised;
 
 // The catalogue's tables are process-wide and consulted once: the default texts are checked in a
 // freshly started child process, which reports each mismatch on standard error.
@@ -110,22 +114,15 @@ TEST(ParseErrorTest, CopiesDuplicateTheirSubject) {
 
 TEST(RaiseTest, StringLimitAndErrorCheckNameTheirLines) {
     EXPECT_NO_THROW(check_string_limit("abc", 3));
-    try {
-        check_string_limit("abcd", 3);
-        ADD_FAILURE() << "no error";
-    } catch (const message_error& e) {
-        EXPECT_STREQ(e.message, "@$strlimit");
-        EXPECT_STREQ(e.file, "except");
-        EXPECT_EQ(e.line, 166);
-    }
+    const message_error limit = raised<message_error>([&] { check_string_limit("abcd", 3); });
+    EXPECT_STREQ(limit.message, "@$strlimit");
+    EXPECT_STREQ(limit.file, "except");
+    EXPECT_EQ(limit.line, 166);
     EXPECT_NO_THROW(error_check(true, "fine"));
-    try {
-        error_check(false, "condition failed");
-        ADD_FAILURE() << "no error";
-    } catch (const message_error& e) {
-        EXPECT_STREQ(e.text(), "condition failed");
-        EXPECT_EQ(e.line, 173);
-    }
+    const message_error check =
+        raised<message_error>([&] { error_check(false, "condition failed"); });
+    EXPECT_STREQ(check.text(), "condition failed");
+    EXPECT_EQ(check.line, 173);
 }
 
 TEST(RaiseTest, AStringLimitAboveSixteenBitsIsNotWrapped) {

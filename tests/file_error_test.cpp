@@ -1,4 +1,5 @@
 #include "message_source_fixture.hpp"
+#include "raised.hpp"
 
 #include "console/critical.hpp"
 #include "except/errors.hpp"
@@ -11,6 +12,8 @@
 
 namespace zo {
 namespace {
+
+using testing::raised;
 
 using testing::test_source;
 
@@ -76,14 +79,10 @@ TEST_F(FileErrorTest, TheTextNamesAHandleWithoutARecordedNameByItsNumber) {
 TEST_F(FileErrorTest, FileNameErrorsAreMessageErrorsOfTheFileNameModule) {
     const char* texts[] = {"dots", "wild", "back", "noName", "noDrive", "unknown error"};
     for (std::int16_t code = 0; code <= 5; ++code) {
-        try {
-            raise_filename_error(code, 64);
-            ADD_FAILURE() << "nothing raised";
-        } catch (const message_error& e) {
-            EXPECT_STREQ(e.text(), texts[code]);
-            EXPECT_STREQ(e.file, "file\\filename");
-            EXPECT_EQ(e.line, 64);
-        }
+        const message_error e = raised<message_error>([&] { raise_filename_error(code, 64); });
+        EXPECT_STREQ(e.text(), texts[code]);
+        EXPECT_STREQ(e.file, "file\\filename");
+        EXPECT_EQ(e.line, 64);
     }
 }
 

@@ -91,15 +91,4 @@ class file_layer_test : public temporary_drive {
     std::uint16_t blocks_before_ = 0;
 };
 
-// Runs f and answers the file_error it raised (code -100 when it raised none).
-template <class F> file_error file_error_of(F&& f) {
-    try {
-        f();
-    } catch (const file_error& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no file_error";
-    return file_error(-100, -100, "none", 0);
-}
-
 } // namespace zo::testing

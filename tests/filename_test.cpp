@@ -1,5 +1,6 @@
 #include "drive_fixture.hpp"
 #include "heap_fixture.hpp"
+#include "raised.hpp"
 
 #include "file/filename.hpp"
 
@@ -14,6 +15,8 @@
 
 namespace zo {
 namespace {
+
+using testing::raised;
 
 class FilenameTest : public ::testing::Test {
   protected:
@@ -36,27 +39,6 @@ std::string joined(const vararray<filenode>& nodes) {
 std::string path_of(const filename_t& name, bool upper = false, std::int16_t index = -1) {
     char text[68];
     return name.path_text(index, text, 67, upper);
-}
-
-// Runs f and answers the parse_error it raised.
-template <class F> parse_error parse_error_of(F&& f) {
-    try {
-        f();
-    } catch (const parse_error& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no parse_error";
-    return parse_error("none", 0);
-}
-
-template <class F> message_error message_error_of(F&& f) {
-    try {
-        f();
-    } catch (const message_error& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no message_error";
-    return message_error("none", "none", 0);
 }
 
 TEST_F(FilenameTest, ParseFindsDriveRootDirectoriesAndNames) {
@@ -130,7 +112,7 @@ TEST_F(FilenameTest, BadComponentsRaiseParseErrorsWithTheirColumn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         filename_t name;
-        const parse_error e = parse_error_of([&] { name.parse(c.text); });
+        const parse_error e = raised<parse_error>([&] { name.parse(c.text); });
         EXPECT_EQ(e.code, c.code);
         EXPECT_EQ(e.column, c.column);
         EXPECT_EQ(e.input_line, -1);
@@ -156,7 +138,7 @@ TEST_F(FilenameTest, DotsAsANameAndWildDirectoriesRaiseTheFileNameErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const message_error e = message_error_of([&] { filename_t name(c.text); });
+        const message_error e = raised<message_error>([&] { filename_t name(c.text); });
         EXPECT_STREQ(e.text(), c.message);
         EXPECT_STREQ(e.file, "file\\filename");
         EXPECT_EQ(e.line, c.line);
@@ -165,7 +147,7 @@ TEST_F(FilenameTest, DotsAsANameAndWildDirectoriesRaiseTheFileNameErrors) {
 
 TEST_F(FilenameTest, ComponentsBeforeAFailureStayAndTheNextParseStartsAfresh) {
     filename_t name;
-    parse_error_of([&] { name.parse("c:/dos/sub/a.b.c"); });
+    raised<parse_error>([&] { name.parse("c:/dos/sub/a.b.c"); });
     EXPECT_EQ(name.drive, 'C');
     EXPECT_EQ(joined(name.directories), "dos sub");
     name.parse("x.txt");
@@ -209,41 +191,34 @@ TEST_F(FilenameTest, TextsLongerThanTheLimitRaiseTheStringLimitErrorAndKeepWhatF
             EXPECT_STREQ(name.path_text(-1, text, c.limit, false), "C:\\dos\\readme.txt");
             continue;
         }
-        const message_error e = message_error_of([&] { name.path_text(-1, text, c.limit, false); });
+        const message_error e =
+            raised<message_error>([&] { name.path_text(-1, text, c.limit, false); });
         EXPECT_STREQ(e.message, "@$strlimit");
         EXPECT_EQ(e.line, 166);
         EXPECT_STREQ(text, c.kept);
     }
     char text[8];
     EXPECT_STREQ(name.directory_text(text, 7, false), "C:\\dos\\");
-    message_error_of([&] { name.directory_text(text, 6, false); });
+    raised<message_error>([&] { name.directory_text(text, 6, false); });
 }
 
 TEST_F(FilenameTest, PathTextOfOneNameChecksTheIndex) {
     const filename_t name("a.txt;b.txt");
     for (const std::int16_t index : {std::int16_t{2}, std::int16_t{-2}}) {
-        try {
-            path_of(name, false, index);
-            ADD_FAILURE() << "no range_error for " << index;
-        } catch (const range_error& e) {
-            EXPECT_EQ(e.index, index);
-            EXPECT_STREQ(e.file, "VARARRAY");
-            EXPECT_EQ(e.line, 96);
-        }
+        const range_error e = raised<range_error>([&] { path_of(name, false, index); });
+        EXPECT_EQ(e.index, index);
+        EXPECT_STREQ(e.file, "VARARRAY");
+        EXPECT_EQ(e.line, 96);
     }
 }
 
 TEST_F(FilenameTest, ADirectoryOfTwelveFullStopsParsesButCannotBeWritten) {
     const filename_t name("............/x.txt");
     EXPECT_EQ(name.directories[0].dot_count(), 12);
-    try {
-        path_of(name);
-        ADD_FAILURE() << "no range_error";
-    } catch (const range_error& e) {
-        EXPECT_EQ(e.index, 12);
-        EXPECT_STREQ(e.file, "file\\filenode");
-        EXPECT_EQ(e.line, 26);
-    }
+    const range_error e = raised<range_error>([&] { path_of(name); });
+    EXPECT_EQ(e.index, 12);
+    EXPECT_STREQ(e.file, "file\\filenode");
+    EXPECT_EQ(e.line, 26);
 }
 
 TEST_F(FilenameTest, EveryObjectOwnsTwoArrayBlocksThatClearAndCopiesKeep) {
@@ -293,7 +268,7 @@ TEST_F(FilenameDriveTest, DriveDirectoryTellsTheCurrentDirectoryOfDriveC) {
         EXPECT_EQ(drive_directory(text, 67, letter), 0) << letter;
         EXPECT_STREQ(text, "unchanged");
     }
-    const message_error e = message_error_of([&] { drive_directory(text, 9, 'c'); });
+    const message_error e = raised<message_error>([&] { drive_directory(text, 9, 'c'); });
     EXPECT_STREQ(e.message, "@$strlimit");
     EXPECT_STREQ(text, "unchanged");
 }

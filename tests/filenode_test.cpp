@@ -1,3 +1,5 @@
+#include "raised.hpp"
+
 #include "file/filenode.hpp"
 
 #include "except/errors.hpp"
@@ -10,6 +12,8 @@
 
 namespace zo {
 namespace {
+
+using testing::raised;
 
 std::string name_of(const filenode& node, bool upper = false) {
     char text[filenode::name_text_limit + 1];
@@ -101,13 +105,9 @@ TEST(FilenodeTest, ParseRefusesBadCharactersAndLongFieldsAtTheirPosition) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        try {
-            filenode::parse(c.text, true);
-            ADD_FAILURE() << "no filenode_error";
-        } catch (const filenode_error& e) {
-            EXPECT_EQ(e.code, c.code);
-            EXPECT_EQ(e.position, c.position);
-        }
+        const filenode_error e = raised<filenode_error>([&] { filenode::parse(c.text, true); });
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_EQ(e.position, c.position);
     }
 }
 
@@ -144,37 +144,26 @@ TEST(FilenodeTest, WildcardsAreTheMarkOrAnAsteriskOrQuestionMark) {
 
 TEST(FilenodeTest, DotsTextRefusesNodesWithANameAndTooManyDots) {
     char text[16];
-    try {
-        filenode::parse("a.txt", true).dots_text(text, 12);
-        ADD_FAILURE() << "no message_error";
-    } catch (const message_error& e) {
-        EXPECT_STREQ(e.text(), "Not a dot node");
-        EXPECT_STREQ(e.file, "file\\filenode");
-        EXPECT_EQ(e.line, 25);
-    }
+    const message_error not_dots =
+        raised<message_error>([&] { filenode::parse("a.txt", true).dots_text(text, 12); });
+    EXPECT_STREQ(not_dots.text(), "Not a dot node");
+    EXPECT_STREQ(not_dots.file, "file\\filenode");
+    EXPECT_EQ(not_dots.line, 25);
     filenode twelve;
     twelve.make_dots(12);
     EXPECT_STREQ(twelve.dots_text(text, 13), "............");
-    try {
-        name_of(twelve);
-        ADD_FAILURE() << "no range_error";
-    } catch (const range_error& e) {
-        EXPECT_EQ(e.index, 12);
-        EXPECT_STREQ(e.file, "file\\filenode");
-        EXPECT_EQ(e.line, 26);
-    }
+    const range_error too_many = raised<range_error>([&] { name_of(twelve); });
+    EXPECT_EQ(too_many.index, 12);
+    EXPECT_STREQ(too_many.file, "file\\filenode");
+    EXPECT_EQ(too_many.line, 26);
 }
 
 TEST(FilenodeTest, MakeDotsRefusesANegativeCount) {
     filenode node;
-    try {
-        node.make_dots(-1);
-        ADD_FAILURE() << "no range_error";
-    } catch (const range_error& e) {
-        EXPECT_EQ(e.index, -1);
-        EXPECT_STREQ(e.file, "file\\filenode");
-        EXPECT_EQ(e.line, 73);
-    }
+    const range_error e = raised<range_error>([&] { node.make_dots(-1); });
+    EXPECT_EQ(e.index, -1);
+    EXPECT_STREQ(e.file, "file\\filenode");
+    EXPECT_EQ(e.line, 73);
     EXPECT_EQ(node.flags, filenode::empty_flag);
     node.make_dots(0);
     EXPECT_EQ(node.flags, filenode::dots_flag);
@@ -187,14 +176,10 @@ TEST(FilenodeTest, SetExtensionReplacesWithinThreeCharacters) {
     node.set_extension("DOC");
     EXPECT_STREQ(node.extension, "doc");
     EXPECT_FALSE(node.is_empty());
-    try {
-        node.set_extension("html");
-        ADD_FAILURE() << "no string-limit error";
-    } catch (const message_error& e) {
-        EXPECT_STREQ(e.message, "@$strlimit");
-        EXPECT_STREQ(e.file, "except");
-        EXPECT_EQ(e.line, 166);
-    }
+    const message_error e = raised<message_error>([&] { node.set_extension("html"); });
+    EXPECT_STREQ(e.message, "@$strlimit");
+    EXPECT_STREQ(e.file, "except");
+    EXPECT_EQ(e.line, 166);
     EXPECT_STREQ(node.extension, "doc");
 }
 

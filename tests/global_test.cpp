@@ -1,4 +1,5 @@
 #include "heap_fixture.hpp"
+#include "raised.hpp"
 
 #include <cstdint>
 #include <string>
@@ -6,7 +7,7 @@
 namespace zo {
 namespace {
 
-using testing::failure_of;
+using testing::raised;
 
 const zoheap_node& node_of(const void* p) {
     return global_heap.nodes[global_heap.node_of(p)];
@@ -56,7 +57,7 @@ TEST(GlobalHeapTest, ReleasePlainOfAReleasedBlockRaises) {
     void* p = allocate_plain(8);
     void* after = allocate_plain(8);
     release_plain(p);
-    const memory_failure e = failure_of([&] { release_plain(p); });
+    const memory_failure e = raised<memory_failure>([&] { release_plain(p); });
     EXPECT_EQ(e.code, BadPtr2);
     EXPECT_EQ(e.line, 186);
     release_plain(after);
@@ -80,14 +81,10 @@ TEST(GlobalHeapTest, RequestsAbove65535BytesRaiseTheRoundedSizeInsteadOfWrapping
         for (void* (*entry)(std::size_t) : {&malloc, &allocate_plain, +[](std::size_t n) {
                                                 return allocate_commented(n, "x");
                                             }}) {
-            try {
-                entry(c.request);
-                ADD_FAILURE() << "no memory_error";
-            } catch (const memory_error& e) {
-                EXPECT_EQ(e.size, c.shown);
-                EXPECT_EQ(e.line, 100);
-                EXPECT_STREQ(e.file, "zoheap\\zoheap");
-            }
+            const memory_error e = raised<memory_error>([&] { entry(c.request); });
+            EXPECT_EQ(e.size, c.shown);
+            EXPECT_EQ(e.line, 100);
+            EXPECT_STREQ(e.file, "zoheap\\zoheap");
         }
     }
     EXPECT_EQ(testing::blocks_in_use(), blocks);

@@ -2,6 +2,7 @@
 // block below it), what() as std::exception shows it, and the checks as you go.
 #include "heap_fixture.hpp"
 #include "machine/memory_checker.hpp"
+#include "raised.hpp"
 #include "zoheap/heap_errors.hpp"
 
 #include <cstdio>
@@ -13,8 +14,8 @@
 namespace zo {
 namespace {
 
-using testing::failure_of;
 using testing::private_heap;
+using testing::raised;
 
 std::string hex5(std::uint32_t a) {
     char text[16];
@@ -104,7 +105,7 @@ TEST(BadPointerTest, EachNamesWhatItsHeaderNamesOrTheBlockBelow) {
         t.p.heap.check_every(0); // the damage is the release's to find
         void* bad = c.make(t);
         const zoheap before = t.p.heap;
-        const memory_failure e = failure_of([&] { t.p.heap.release(bad); });
+        const memory_failure e = raised<memory_failure>([&] { t.p.heap.release(bad); });
         EXPECT_EQ(e.code, c.code);
         EXPECT_EQ(t.p.heap.rover, before.rover); // refused without a change
         ASSERT_NE(e.facts(), nullptr);
@@ -133,7 +134,7 @@ TEST(BadPointerTest, TheBlockBelowIsTheDumpsLineOfIt) {
     machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)), 0x7777);
     const std::int16_t k = t.node(t.low);
     const zoheap_node& n = t.p.heap.nodes[k];
-    const memory_failure e = failure_of([&] { t.p.heap.set_comment(t.mid, "x"); });
+    const memory_failure e = raised<memory_failure>([&] { t.p.heap.set_comment(t.mid, "x"); });
     EXPECT_EQ(e.line, 222);
     ASSERT_NE(e.facts(), nullptr);
     const block_facts below = e.facts()->below.value();
@@ -147,13 +148,13 @@ TEST(BadPointerTest, TheBlockBelowIsTheDumpsLineOfIt) {
                              std::to_string(n.size) + " serial " + std::to_string(n.serial) +
                              " \"writer\"";
     EXPECT_NE(std::string(e.what()).find(line), std::string::npos) << e.what();
-    EXPECT_EQ(failure_of([&] { t.p.heap.node_of(t.mid); }).facts()->below->node, k);
+    EXPECT_EQ(raised<memory_failure>([&] { t.p.heap.node_of(t.mid); }).facts()->below->node, k);
 }
 
 TEST(BadPointerTest, EmptyListAndTheTextOfTheReportCarryNoFacts) {
     private_heap p(256, 2);
     void* a = p.heap.allocate(10);
-    const memory_failure e = failure_of([&] { p.heap.allocate(10); });
+    const memory_failure e = raised<memory_failure>([&] { p.heap.allocate(10); });
     EXPECT_EQ(e.code, EmptyList);
     EXPECT_EQ(e.facts(), nullptr);
     EXPECT_STREQ(e.what(), "memory failure: EmptyList");
@@ -244,7 +245,7 @@ TEST(CheckAsYouGoTest, OffTheDamageIsFoundOnlyByTheRelease) {
     machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)), 0x7777);
     void* extra = t.p.heap.allocate(4);
     EXPECT_EQ(t.p.heap.operations, 0u);
-    EXPECT_EQ(failure_of([&] { t.p.heap.release(t.mid); }).code, BadPtr1);
+    EXPECT_EQ(raised<memory_failure>([&] { t.p.heap.release(t.mid); }).code, BadPtr1);
     machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)),
                                   static_cast<std::uint16_t>(k));
     t.p.heap.check_every(1);

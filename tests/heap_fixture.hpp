@@ -59,14 +59,4 @@ class private_heap {
     void* base_;
 };
 
-// Runs f and answers the memory_failure it raised (code -100 when it raised none).
-template <class F> memory_failure failure_of(F&& f) {
-    try {
-        f();
-    } catch (const memory_failure& e) {
-        return e;
-    }
-    return memory_failure(-100, "", 0);
-}
-
 } // namespace zo::testing

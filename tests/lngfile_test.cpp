@@ -1,3 +1,5 @@
+#include "raised.hpp"
+
 #include "otherlib/lngfile.hpp"
 
 #include "except/errors.hpp"
@@ -17,6 +19,8 @@
 
 namespace zo {
 namespace {
+
+using testing::raised;
 
 const zoheap_node& node_of(const void* block) {
     return global_heap.nodes[global_heap.node_of(block)];
@@ -111,27 +115,21 @@ TEST_F(LngfileTest, AFailedLoadLeavesNothingBehind) {
     }
     put_on_drive("late.lng", broken_late + "[last]\nEnglish: 'no end\n");
     put_on_drive("early.lng", "#English German\n");
-    try {
-        const lng_file file(filename_t("late.lng"), "English");
-        ADD_FAILURE() << "loaded";
-    } catch (const lng_parser_error& e) {
-        EXPECT_EQ(e.code, 7);
-        EXPECT_EQ(e.input_line + 1, 63);
-        EXPECT_STREQ(e.subject, "English: 'no end");
-    }
+    const lng_parser_error broken =
+        raised<lng_parser_error>([&] { const lng_file file(filename_t("late.lng"), "English"); });
+    EXPECT_EQ(broken.code, 7);
+    EXPECT_EQ(broken.input_line + 1, 63);
+    EXPECT_STREQ(broken.subject, "English: 'no end");
     EXPECT_THROW(lng_file(filename_t("early.lng"), "English"), lng_parser_error);
     EXPECT_THROW(lng_file(filename_t("late.lng"), "Deutsch"), lng_parser_error);
-    try {
-        const lng_file file(filename_t("missing.lng"), "English");
-        ADD_FAILURE() << "loaded";
-    } catch (const file_error& e) {
-        EXPECT_EQ(e.code, 2);
-    }
+    const file_error missing =
+        raised<file_error>([&] { const lng_file file(filename_t("missing.lng"), "English"); });
+    EXPECT_EQ(missing.code, 2);
 }
 
 TEST_F(LngfileTest, AnInstalledFileSetsItsSlotAndKeepsItsTextsAfterItsEnd) {
     put_on_drive("texts.lng", lookup_file);
-    message_store* slot = nullptr;
+    message_lookup* slot = nullptr;
     const char* text = nullptr;
     std::vector<void*> kept;
     {
@@ -152,7 +150,7 @@ TEST_F(LngfileTest, AnInstalledFileSetsItsSlotAndKeepsItsTextsAfterItsEnd) {
 TEST_F(LngfileTest, AFailedInstallationLeavesItsSlotAlone) {
     put_on_drive("texts.lng", lookup_file);
     message_store before;
-    message_store* slot = &before;
+    message_lookup* slot = &before;
     EXPECT_THROW(installed_lng_file(&slot, filename_t("texts.lng"), "Latin"), lng_parser_error);
     EXPECT_EQ(slot, &before);
 }
@@ -253,13 +251,10 @@ TEST_F(LngfileTest, AFileAndTheSameTextInMemoryLoadAlike) {
 
 TEST_F(LngfileTest, AFailedLoadFromMemoryLeavesNothingBehind) {
     const std::string late = lookup_file + "[last]\nEnglish: 'no end\n";
-    try {
-        const lng_file file(lng_text{late.c_str()}, "English");
-        ADD_FAILURE() << "loaded";
-    } catch (const lng_parser_error& e) {
-        EXPECT_EQ(e.code, 7);
-        EXPECT_EQ(e.input_line + 1, 12);
-    }
+    const lng_parser_error e =
+        raised<lng_parser_error>([&] { const lng_file file(lng_text{late.c_str()}, "English"); });
+    EXPECT_EQ(e.code, 7);
+    EXPECT_EQ(e.input_line + 1, 12);
     EXPECT_THROW(lng_file(lng_text{lookup_file.c_str()}, "Latin"), lng_parser_error);
 }
 

@@ -2,8 +2,8 @@
 // installed as `message_source` while the fixture lives.
 #pragma once
 
-#include "except/message_store.hpp"
 #include "except/messages.hpp"
+#include "otherlib/message_store.hpp"
 #include "zoheap/global.hpp"
 
 #include <cstring>
@@ -65,7 +65,7 @@ class test_source {
             message_set{copy(s.name), first};
     }
 
-    message_store* previous_;
+    message_lookup* previous_;
     std::vector<void*> blocks_;
 };
 

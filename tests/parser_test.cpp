@@ -1,10 +1,11 @@
 #include "heap_fixture.hpp"
 #include "otherlib/parser.hpp"
+#include "raised.hpp"
 
 #include "console/break_flag.hpp"
 #include "except/errors.hpp"
-#include "except/message_store.hpp"
 #include "file/pool.hpp"
+#include "otherlib/message_store.hpp"
 #include "zoheap/global.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 
 namespace zo {
 namespace {
+
+using testing::raised;
 
 // The sets of a store, one line each: the name, then every entry as its quoted text (or * for an
 // absent one) and its number.
@@ -197,12 +200,8 @@ TEST(ParserTest, TheErrorTextShowsThePositionTheCodeNameAndTheLine) {
     memory_pool pool;
     message_store store;
     lng_parser parser(store, pool, "#English German\n[a]\n");
-    try {
-        parser.parse("English");
-        ADD_FAILURE() << "no error";
-    } catch (const lng_parser_error& e) {
-        EXPECT_STREQ(e.text(), "line 1, col 10\nNoComma\n\"#English German\"");
-    }
+    const lng_parser_error e = raised<lng_parser_error>([&] { parser.parse("English"); });
+    EXPECT_STREQ(e.text(), "line 1, col 10\nNoComma\n\"#English German\"");
 }
 
 const std::string example =
@@ -485,13 +484,9 @@ TEST(ParserTest, TheHeaderAloneDeclaresEveryLanguageOrRaisesAsTheParseWould) {
         memory_pool pool;
         message_store store;
         lng_parser parser(store, pool, b.text.c_str());
-        try {
-            parser.parse_header();
-            ADD_FAILURE() << b.text;
-        } catch (const lng_parser_error& e) {
-            EXPECT_EQ(e.code, b.code) << b.text;
-            EXPECT_EQ(e.column + 1, b.column) << b.text;
-        }
+        const lng_parser_error e = raised<lng_parser_error>([&] { parser.parse_header(); });
+        EXPECT_EQ(e.code, b.code) << b.text;
+        EXPECT_EQ(e.column + 1, b.column) << b.text;
     }
     EXPECT_EQ(testing::blocks_in_use(), blocks);
 }

@@ -1,4 +1,5 @@
 #include "file_layer_fixture.hpp"
+#include "raised.hpp"
 
 #include "machine/console.hpp"
 #include "machine/keyboard.hpp"
@@ -11,7 +12,7 @@
 namespace zo {
 namespace {
 
-using testing::file_error_of;
+using testing::raised;
 
 class PrimioTest : public testing::file_layer_test {};
 
@@ -34,7 +35,7 @@ TEST_F(PrimioTest, AMissingFileIsRefusedByDosAndItsNameStaysPending) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const file_error e = file_error_of([&] { open_for_reading(c.text); });
+        const file_error e = raised<file_error>([&] { open_for_reading(c.text); });
         expect_error(e, 2, -1, 119);
         EXPECT_EQ(e.dos_error, c.dos_error);
         EXPECT_STREQ(primio_name(-1), c.pending);
@@ -63,7 +64,7 @@ TEST_F(PrimioTest, NamesThatDesignateNoOneFileAreRefusedBeforeDosIsAsked) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         last_dos_error = 12345;
-        const file_error e = file_error_of([&] { open_for_reading(c.text.c_str()); });
+        const file_error e = raised<file_error>([&] { open_for_reading(c.text.c_str()); });
         expect_error(e, 9, -1, 110);
         EXPECT_EQ(e.dos_error, 12345);
         EXPECT_EQ(primio_name(-1), c.pending);
@@ -95,7 +96,7 @@ TEST_F(PrimioTest, AReadPastTheEndOfTheFileFails) {
     const std::int16_t h = open_for_reading("data.txt");
     char buffer[100];
     primio_read(h, buffer, 10);
-    const file_error e = file_error_of([&] { primio_read(h, buffer, 100); });
+    const file_error e = raised<file_error>([&] { primio_read(h, buffer, 100); });
     expect_error(e, 4, h, 189);
     EXPECT_EQ(std::string(e.text()), "fileIO error  file data.txt\ndiagnostic Read\n");
     primio_close(h);
@@ -115,7 +116,7 @@ TEST_F(PrimioTest, TheAccessModeFollowsTheFlags) {
         if (c.can_read) {
             primio_read(h, buffer, 3);
         } else {
-            const file_error e = file_error_of([&] { primio_read(h, buffer, 3); });
+            const file_error e = raised<file_error>([&] { primio_read(h, buffer, 3); });
             expect_error(e, 4, h, 189);
             EXPECT_EQ(e.dos_error, 5);
         }
@@ -132,9 +133,9 @@ TEST_F(PrimioTest, HandlesNotOpenHereAreBadOnCloseSeekAndRead) {
                                  std::int16_t{-2}, std::int16_t{1000}}) {
         SCOPED_TRACE(h);
         char buffer[1];
-        expect_error(file_error_of([&] { primio_close(h); }), 8, h, 151);
-        expect_error(file_error_of([&] { primio_seek(h, 0, 0); }), 8, h, 168);
-        expect_error(file_error_of([&] { primio_read(h, buffer, 1); }), 8, h, 183);
+        expect_error(raised<file_error>([&] { primio_close(h); }), 8, h, 151);
+        expect_error(raised<file_error>([&] { primio_seek(h, 0, 0); }), 8, h, 168);
+        expect_error(raised<file_error>([&] { primio_read(h, buffer, 1); }), 8, h, 183);
     }
     EXPECT_STREQ(primio_name(closed), "data.txt");
     EXPECT_EQ(primio_name(20), nullptr);
@@ -158,7 +159,7 @@ TEST_F(PrimioTest, ReopeningAHandleNumberReplacesItsName) {
 TEST_F(PrimioTest, ASeekThatDosRefusesFails) {
     put_on_drive("data.txt", "abc");
     const std::int16_t h = open_for_reading("data.txt");
-    const file_error e = file_error_of([&] { primio_seek(h, -10, 0); });
+    const file_error e = raised<file_error>([&] { primio_seek(h, -10, 0); });
     expect_error(e, 3, h, 174);
     primio_close(h);
 }
@@ -201,7 +202,7 @@ TEST_F(PrimioTest, EnterAtThePromptRepeatsAReadAndEscapeEndsIt) {
         machine::inject_critical_error(machine::dos_service::read,
                                        machine::critical_drive_not_ready, 1);
         machine::type_ahead(machine::key_word_escape);
-        const file_error e = file_error_of([&] { primio_read(h, buffer, 3); });
+        const file_error e = raised<file_error>([&] { primio_read(h, buffer, 3); });
         expect_error(e, 4, h, 189);
         EXPECT_EQ(e.dos_error, 21);
         EXPECT_EQ(out.text(), prompt);
@@ -260,7 +261,7 @@ TEST_F(PrimioTest, ACloseTheHookDeclinesFailsWhateverDosAnswered) {
     const std::int16_t h = open_for_reading("data.txt");
     machine::inject_critical_error(machine::dos_service::close, machine::critical_drive_not_ready,
                                    1);
-    expect_error(file_error_of([&] { primio_close(h); }), 7, h, 158);
+    expect_error(raised<file_error>([&] { primio_close(h); }), 7, h, 158);
     EXPECT_EQ(handle_open[h], 1);
     primio_close(h); // the drive is back: the close goes through
     EXPECT_EQ(handle_open[h], 0);
@@ -275,7 +276,7 @@ TEST_F(PrimioTest, ACloseTheHookDeclinesFailsWhateverDosAnswered) {
     const std::int16_t again = open_for_reading("data.txt");
     machine::inject_critical_error(machine::dos_service::close, machine::critical_drive_not_ready,
                                    1);
-    expect_error(file_error_of([&] { primio_close(again); }), 7, again, 158);
+    expect_error(raised<file_error>([&] { primio_close(again); }), 7, again, 158);
     EXPECT_EQ(handle_open[again], 1);
     EXPECT_EQ(dos_close(again), -1); // DOS had closed it
     handle_open[again] = 0;
@@ -296,7 +297,7 @@ TEST_F(PrimioTest, ACodeLeftByAHookAsksOnlyAboutTheCallThatFailed) {
     counting_hook::use(0);
     machine::inject_critical_error(machine::dos_service::read, machine::critical_drive_not_ready,
                                    1);
-    file_error_of([&] { primio_read(h, buffer, 3); });
+    raised<file_error>([&] { primio_read(h, buffer, 3); });
     EXPECT_EQ(counting_hook::asked, 1);
     EXPECT_NE(critical_code, 0);
     EXPECT_EQ(primio_seek(h, 0, 0), 0);

@@ -1,4 +1,5 @@
 #include "file_layer_fixture.hpp"
+#include "raised.hpp"
 
 #include "file/readfile.hpp"
 
@@ -10,7 +11,7 @@
 namespace zo {
 namespace {
 
-using testing::file_error_of;
+using testing::raised;
 
 class ReadfileTest : public testing::file_layer_test {
   protected:
@@ -27,7 +28,7 @@ class ReadfileTest : public testing::file_layer_test {
     }
 
     static file_error failure_of(const char* text) {
-        return file_error_of([&] { read_whole(text); });
+        return raised<file_error>([&] { read_whole(text); });
     }
 };
 

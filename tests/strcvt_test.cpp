@@ -1,4 +1,5 @@
 #include "heap_fixture.hpp"
+#include "raised.hpp"
 #include "strings/strcvt.hpp"
 
 #include "except/errors.hpp"
@@ -12,6 +13,8 @@
 
 namespace zo {
 namespace {
+
+using testing::raised;
 
 class StrcvtTest : public ::testing::Test {
   protected:
@@ -89,32 +92,24 @@ TEST_F(StrcvtTest, ParseFixedRaisesParseErrorsAtTheOffendingColumn) {
     };
     for (const failure& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.text.substr(0, 12) << " with " << c.decimals);
-        try {
-            parse_fixed(c.text.c_str(), c.decimals);
-            ADD_FAILURE() << "no parse error";
-        } catch (const parse_error& e) {
-            EXPECT_EQ(e.code, c.code);
-            EXPECT_EQ(static_cast<std::uint16_t>(e.column), c.column);
-            EXPECT_EQ(e.input_line, -1);
-            EXPECT_STREQ(e.file, "strcvt");
-            EXPECT_EQ(e.line, c.line);
-            ASSERT_NE(e.subject, nullptr);
-            EXPECT_EQ(std::string(e.subject), c.text.substr(0, 65534)); // the longest block
-            EXPECT_EQ(parse_position, c.column);
-        }
+        const parse_error e = raised<parse_error>([&] { parse_fixed(c.text.c_str(), c.decimals); });
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_EQ(static_cast<std::uint16_t>(e.column), c.column);
+        EXPECT_EQ(e.input_line, -1);
+        EXPECT_STREQ(e.file, "strcvt");
+        EXPECT_EQ(e.line, c.line);
+        ASSERT_NE(e.subject, nullptr);
+        EXPECT_EQ(std::string(e.subject), c.text.substr(0, 65534)); // the longest block
+        EXPECT_EQ(parse_position, c.column);
     }
 }
 
 TEST_F(StrcvtTest, ParseErrorSubjectIsThePlainCopyOfTheWholeText) {
     const char* text = "x-32769";
-    try {
-        parse_fixed(text + 1, -1);
-        ADD_FAILURE() << "no parse error";
-    } catch (const parse_error& e) {
-        EXPECT_NE(e.subject, text + 1);
-        EXPECT_STREQ(e.subject, "-32769");
-        EXPECT_EQ(global_heap.nodes[global_heap.node_of(e.subject)].comment, nullptr);
-    }
+    const parse_error e = raised<parse_error>([&] { parse_fixed(text + 1, -1); });
+    EXPECT_NE(e.subject, text + 1);
+    EXPECT_STREQ(e.subject, "-32769");
+    EXPECT_EQ(global_heap.nodes[global_heap.node_of(e.subject)].comment, nullptr);
 }
 
 TEST_F(StrcvtTest, FormatFixedWritesRightToLeftInFrontOfTheNul) {
@@ -166,14 +161,11 @@ TEST_F(StrcvtTest, FormatFixedRaisesWhenTheTextAndItsNulDoNotFit) {
             EXPECT_STREQ(format_fixed(buffer, c.size, c.value, c.decimals), c.text);
             continue;
         }
-        try {
-            format_fixed(buffer, c.size, c.value, c.decimals);
-            ADD_FAILURE() << "no error";
-        } catch (const message_error& e) {
-            EXPECT_STREQ(e.message, "string too short to format value");
-            EXPECT_STREQ(e.file, "strcvt");
-            EXPECT_EQ(e.line, 154);
-        }
+        const message_error e =
+            raised<message_error>([&] { format_fixed(buffer, c.size, c.value, c.decimals); });
+        EXPECT_STREQ(e.message, "string too short to format value");
+        EXPECT_STREQ(e.file, "strcvt");
+        EXPECT_EQ(e.line, 154);
         if (c.size == 0) {
             EXPECT_EQ(std::string(buffer, 4), "####");
         }

@@ -1,4 +1,5 @@
 #include "heap_fixture.hpp"
+#include "raised.hpp"
 
 #include "console/break_flag.hpp"
 #include "machine/console.hpp"
@@ -11,6 +12,8 @@
 
 namespace zo {
 namespace {
+
+using testing::raised;
 
 using testing::private_heap;
 
@@ -53,13 +56,9 @@ TEST_F(StressLoopTest, AFailingIterationPrintsASnapshotAndPassesTheErrorOn) {
     private_heap p(20 * 1024, 500); // too small for 300 blocks of up to 199 bytes
     fill(p.heap);
     machine::console_capture capture;
-    try {
-        stress_loop(p.heap);
-        ADD_FAILURE() << "the loop ended without an error";
-    } catch (const memory_error& e) {
-        EXPECT_STREQ(e.file, "zoheap\\zoheap");
-        EXPECT_EQ(e.line, 100);
-    }
+    const memory_error e = raised<memory_error>([&] { stress_loop(p.heap); });
+    EXPECT_STREQ(e.file, "zoheap\\zoheap");
+    EXPECT_EQ(e.line, 100);
     const std::string out = capture.text();
     EXPECT_EQ(out.rfind("\nafter 0 iterations\nfree list at ", 0), 0u);
     const std::size_t snapshot = out.find("snapshot at point of error:  ");
@@ -111,12 +110,8 @@ TEST_F(StressLoopTest, ABrokenHeapFoundByTheChecksNamesItsIterationInTheReports)
         json_report as_json;
         stress_report& report = json ? static_cast<stress_report&>(as_json) : text_output();
         machine::console_capture capture;
-        try {
-            stress_loop(p.heap, no_iteration_limit, report);
-            ADD_FAILURE() << "no heap_check_failure";
-        } catch (const heap_check_failure& e) {
-            report.caught_error(e);
-        }
+        report.caught_error(
+            raised<heap_check_failure>([&] { stress_loop(p.heap, no_iteration_limit, report); }));
         const std::string out = capture.text();
         const std::string node = std::to_string(k);
         if (json) {
@@ -149,7 +144,7 @@ TEST(StressReportTest, ARefusedPointersFactsAreInTheJsonErrorOnly) {
     const std::uint32_t header = machine::linear_address(high) - zoheap::header_size;
     machine::unchecked_store_word(machine::far_pointer_of(header), 0x7777);
     p.heap.check_every(0);
-    const memory_failure e = testing::failure_of([&] { p.heap.release(high); });
+    const memory_failure e = raised<memory_failure>([&] { p.heap.release(high); });
     const zoheap_node& below = p.heap.nodes[p.heap.node_of(low)];
     {
         machine::console_capture capture;

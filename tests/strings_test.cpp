@@ -1,4 +1,5 @@
 #include "heap_fixture.hpp"
+#include "raised.hpp"
 #include "strings/strings.hpp"
 
 #include "except/errors.hpp"
@@ -16,6 +17,8 @@
 namespace zo {
 namespace {
 
+using testing::raised;
+
 class StringsTest : public ::testing::Test {
   protected:
     void TearDown() override { EXPECT_EQ(testing::blocks_in_use(), blocks_before_); }
@@ -26,14 +29,10 @@ class StringsTest : public ::testing::Test {
 
 // Runs f and expects the string-limit error of the error module from it.
 template <class F> void expect_string_limit_error(F&& f) {
-    try {
-        f();
-        ADD_FAILURE() << "no string-limit error";
-    } catch (const message_error& e) {
-        EXPECT_STREQ(e.message, "@$strlimit");
-        EXPECT_STREQ(e.file, "except");
-        EXPECT_EQ(e.line, 166);
-    }
+    const message_error e = raised<message_error>([&] { f(); });
+    EXPECT_STREQ(e.message, "@$strlimit");
+    EXPECT_STREQ(e.file, "except");
+    EXPECT_EQ(e.line, 166);
 }
 
 TEST_F(StringsTest, FillWritesCountCopiesAndANulFromEvenAndOddStarts) {

@@ -1,5 +1,6 @@
 #include "heap_fixture.hpp"
 #include "machine/memory_checker.hpp"
+#include "raised.hpp"
 
 #include "test/r250.hpp"
 
@@ -10,8 +11,8 @@
 namespace zo {
 namespace {
 
-using testing::failure_of;
 using testing::private_heap;
+using testing::raised;
 
 std::uint32_t block_size_of(const zoheap& h, const void* p) {
     return h.nodes[h.node_of(p)].size;
@@ -56,7 +57,7 @@ TEST(ZoheapTest, ATableOf32767NodesServesSplitsUpToItsLastNode) {
     }
     EXPECT_EQ(p.heap.spare_head, -1);
     EXPECT_EQ(p.heap.nodes[32766].start, p.start() + 2 * 32765);
-    EXPECT_EQ(failure_of([&] { p.heap.allocate(0); }).code, EmptyList);
+    EXPECT_EQ(raised<memory_failure>([&] { p.heap.allocate(0); }).code, EmptyList);
     EXPECT_EQ(p.heap.check_heap(), nullptr);
 }
 
@@ -120,7 +121,7 @@ TEST(ZoheapTest, EmptySpareListFailsOnlyWhenTheChosenBlockMustBeSplit) {
     private_heap p(64, 2);
     void* a = p.heap.allocate(20); // 22 bytes; 42 free
     EXPECT_EQ(p.heap.spare_head, -1);
-    const memory_failure e = failure_of([&] { p.heap.allocate(10); });
+    const memory_failure e = raised<memory_failure>([&] { p.heap.allocate(10); });
     EXPECT_EQ(e.code, EmptyList);
     EXPECT_EQ(e.line, 122);
     EXPECT_STREQ(e.file, "zoheap\\zoheap");
@@ -133,14 +134,10 @@ TEST(ZoheapTest, EmptySpareListFailsOnlyWhenTheChosenBlockMustBeSplit) {
 
 TEST(ZoheapTest, NoFitRaisesMemoryErrorWithTheRoundedSize) {
     private_heap p(64, 4);
-    try {
-        p.heap.allocate(63);
-        FAIL() << "no memory_error";
-    } catch (const memory_error& e) {
-        EXPECT_EQ(e.size, 66);
-        EXPECT_EQ(e.line, 100);
-        EXPECT_STREQ(e.file, "zoheap\\zoheap");
-    }
+    const memory_error e = raised<memory_error>([&] { p.heap.allocate(63); });
+    EXPECT_EQ(e.size, 66);
+    EXPECT_EQ(e.line, 100);
+    EXPECT_STREQ(e.file, "zoheap\\zoheap");
     EXPECT_EQ(p.heap.block_count, 1);
 }
 
@@ -172,10 +169,11 @@ TEST(ZoheapTest, BadPointersAreRejectedWithTheirCodeAndLine) {
     };
     for (const auto& c : bad1) {
         const zoheap before = p.heap;
-        const memory_failure r = failure_of([&] { p.heap.release(c.pointer); });
+        const memory_failure r = raised<memory_failure>([&] { p.heap.release(c.pointer); });
         EXPECT_EQ(r.code, BadPtr1) << c.what;
         EXPECT_EQ(r.line, 185) << c.what;
-        const memory_failure s = failure_of([&] { p.heap.set_comment(c.pointer, "x"); });
+        const memory_failure s =
+            raised<memory_failure>([&] { p.heap.set_comment(c.pointer, "x"); });
         EXPECT_EQ(s.code, BadPtr1) << c.what;
         EXPECT_EQ(s.line, 222) << c.what;
         EXPECT_EQ(p.heap.rover, before.rover) << c.what;
@@ -191,16 +189,16 @@ TEST(ZoheapTest, DoubleReleaseIsBadPtr2OrBadPtr1AfterAMerge) {
     void* b = p.heap.allocate(10);
     void* c = p.heap.allocate(10);
     p.heap.release(b); // its node keeps its start: the free block is b's own
-    memory_failure e = failure_of([&] { p.heap.release(b); });
+    memory_failure e = raised<memory_failure>([&] { p.heap.release(b); });
     EXPECT_EQ(e.code, BadPtr2);
     EXPECT_EQ(e.line, 186);
-    e = failure_of([&] { p.heap.set_comment(b, "x"); });
+    e = raised<memory_failure>([&] { p.heap.set_comment(b, "x"); });
     EXPECT_EQ(e.code, BadPtr2);
     EXPECT_EQ(e.line, 223);
 
     p.heap.release(a);
     p.heap.release(c); // merges b's free block (and a's) into c's node, which starts lower now
-    e = failure_of([&] { p.heap.release(c); });
+    e = raised<memory_failure>([&] { p.heap.release(c); });
     EXPECT_EQ(e.code, BadPtr1);
     EXPECT_EQ(p.heap.block_count, 1);
 }
@@ -218,10 +216,10 @@ TEST(ZoheapTest, DoubleReleaseAfterItsNodeWasRetiredIsBadPtr2) {
     ASSERT_EQ(p.heap.spare_head, kb);
     const zoheap before = p.heap;
     const zoheap_node retired = p.heap.nodes[kb];
-    memory_failure e = failure_of([&] { p.heap.release(b); });
+    memory_failure e = raised<memory_failure>([&] { p.heap.release(b); });
     EXPECT_EQ(e.code, BadPtr2);
     EXPECT_EQ(e.line, 186);
-    e = failure_of([&] { p.heap.set_comment(b, "x"); });
+    e = raised<memory_failure>([&] { p.heap.set_comment(b, "x"); });
     EXPECT_EQ(e.code, BadPtr2);
     EXPECT_EQ(e.line, 223);
     EXPECT_EQ(p.heap.spare_head, before.spare_head);
@@ -250,7 +248,7 @@ TEST(ZoheapTest, HeaderNamingASpareNodeIsBadPtr2AtItsOldStartAndBadPtr1Elsewhere
     const auto forge = [&](std::uint32_t header, std::int16_t index) {
         machine::unchecked_store_word(machine::far_pointer_of(header),
                                       static_cast<std::uint16_t>(index));
-        return failure_of(
+        return raised<memory_failure>(
                    [&] { p.heap.release(machine::far_pointer_of(header + zoheap::header_size)); })
             .code;
     };

@@ -65,6 +65,7 @@ struct dos_memory_grab {
             machine::startup_failure("the global heap could not be built");
         }
         machine::set_console_allocator(console_buffer_allocation);
+        set_error_heap({allocate_plain, free});
     }
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "containers/plain_vararray.hpp"
+#include "except/messages.hpp"
 #include "machine/memory.hpp"
 
 #include <cstdint>
@@ -28,16 +29,14 @@ struct message_set {
 };
 static_assert(sizeof(message_set) == 8 && alignof(message_set) == 1);
 
-// message_store: an ordered list of message sets. The first set of a name is the one found.
-class message_store {
+// message_store: an ordered list of message sets, looked up as a message source. The first set of
+// a name is the one found.
+class message_store : public message_lookup {
   public:
     plain_vararray<message_set> sets;
 
-    // Stores the texts (and, when `numbers` is given, the numbers) of the first n entries of the
-    // first set named `name` into the outputs; answers how many were stored, 0 when no set has the
-    // name. Outputs beyond the stored entries keep their values.
     std::uint16_t fetch_messages(const char* name, const char** texts, std::int16_t* numbers,
-                                 std::uint16_t n) const;
+                                 std::uint16_t n) const override;
 };
 
 } // namespace zo

@@ -1,0 +1,2 @@
+// The higher layer's header, which the lower layer includes.
+#pragma once

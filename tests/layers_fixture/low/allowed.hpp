@@ -1,0 +1,4 @@
+// An upward include that the list allows.
+#pragma once
+
+#include "high/top.hpp"

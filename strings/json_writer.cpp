@@ -68,6 +68,19 @@ void put_character(escape_writer& out, char32_t c, std::string_view utf8, json_c
     }
 }
 
+// A byte of a pictures text: line feed, tab, the quote and the backslash by their letters, '<' as
+// \u003c, every other byte as its picture.
+void put_picture(escape_writer& out, unsigned char byte, json_charset charset) {
+    if (byte == '\n' || byte == '\t' || byte == '"' || byte == '\\') {
+        out.put('\\');
+        out.put(control_letter(byte));
+    } else if (byte == '<') {
+        out.unit(byte);
+    } else {
+        put_character(out, machine::cp437_code_point(byte), machine::cp437_glyph(byte), charset);
+    }
+}
+
 } // namespace
 
 json_escape escape_json_at(std::string_view bytes, std::size_t at, json_bytes kind,
@@ -76,7 +89,9 @@ json_escape escape_json_at(std::string_view bytes, std::size_t at, json_bytes ki
     e.consumed = 1;
     escape_writer out{e};
     const auto byte = static_cast<unsigned char>(bytes[at]);
-    if (const char letter = control_letter(byte); letter != 0) {
+    if (kind == json_bytes::cp437_pictures) {
+        put_picture(out, byte, charset);
+    } else if (const char letter = control_letter(byte); letter != 0) {
         out.put('\\');
         out.put(letter);
     } else if (byte < 0x80) {

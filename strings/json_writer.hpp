@@ -7,6 +7,9 @@
 // bytes are, `json_bytes` says:
 // - cp437: characters of the PC; a byte of 80h or more is the Unicode character that code page
 //   437 gives it.
+// - cp437_pictures: the PC's bytes as its screen shows them: every control byte but line feed and
+//   tab, and 7Fh, is the picture code page 437 gives it, and '<' is escaped, so that the text can
+//   stand inside an HTML script element (no "</script>" ends it).
 // - host: the host's own bytes (a path), meant as UTF-8. A byte that is not part of a valid UTF-8
 //   sequence becomes the private-use character U+EF00 + byte (U+EF80-U+EFFF). A sequence that
 //   is valid but encodes one of those characters itself has each of its bytes escaped so, which
@@ -24,13 +27,19 @@
 
 namespace zo {
 
-enum class json_bytes { cp437, host };
+enum class json_bytes { cp437, cp437_pictures, host };
 enum class json_charset { ascii, utf8 };
 enum class json_layout { line, document };
 
 // Printable ASCII (and 7Fh) that a JSON text holds as it is.
 constexpr bool json_plain(unsigned char byte) noexcept {
     return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
+
+// What a text of the given kind holds as it is: for pictures, 7Fh and '<' are escaped too.
+constexpr bool json_plain(unsigned char byte, json_bytes kind) noexcept {
+    return json_plain(byte) &&
+           (kind != json_bytes::cp437_pictures || (byte != 0x7F && byte != '<'));
 }
 
 // json_escape: what a byte that is not plain, and the bytes of its sequence, become.
@@ -122,6 +131,7 @@ template <class Sink, json_layout Layout, json_charset Charset> class json_write
         comma_due_ = false;
     }
     const Sink& sink() const { return out_; }
+    Sink& sink() { return out_; }
 
   private:
     // A line puts the comma due; a document also starts each value in a container on a line of
@@ -188,7 +198,7 @@ json_writer<Sink, Layout, Charset>& json_writer<Sink, Layout, Charset>::text(std
     out_.put('"');
     std::size_t run = 0;
     for (std::size_t i = 0; i < value.size();) {
-        if (json_plain(static_cast<unsigned char>(value[i]))) {
+        if (json_plain(static_cast<unsigned char>(value[i]), kind)) {
             ++i;
             continue;
         }

@@ -3,8 +3,10 @@
 #include "views/heap_map.hpp"
 
 #include <array>
-#include <regex>
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,12 +82,27 @@ TEST_F(HeapMapTest, ManyDumpsAreSampledEvenlyAndEachKeptRowKeepsItsBlocks) {
     }
 }
 
-// The labels of one axis in the picture: the texts at the given height and anchor.
-std::vector<std::string> axis_labels(const std::string& svg, const std::string& position) {
-    const std::regex label("<text x=\"\\d+\" " + position + ">([^<]*)</text>");
+// The labels of one axis in the picture: the texts of the elements
+// `<text x="X" y="Y" text-anchor="ANCHOR">LABEL</text>` with the given anchor, and at the given
+// height where one is given.
+std::vector<std::string> axis_labels(const std::string& svg, std::string_view anchor,
+                                     std::optional<int> y = std::nullopt) {
     std::vector<std::string> labels;
-    for (std::sregex_iterator it(svg.begin(), svg.end(), label), end; it != end; ++it) {
-        labels.push_back((*it)[1]);
+    const std::string opening = "<text x=\"";
+    for (std::size_t at = svg.find(opening); at != std::string::npos;
+         at = svg.find(opening, at + 1)) {
+        int x = 0;
+        int height = 0;
+        char shown_anchor[16] = {};
+        int text = 0;
+        if (std::sscanf(svg.c_str() + at, "<text x=\"%d\" y=\"%d\" text-anchor=\"%15[a-z]\">%n", &x,
+                        &height, shown_anchor, &text) != 3 ||
+            text == 0 || anchor != shown_anchor || (y && *y != height)) {
+            continue;
+        }
+        const std::size_t begin = at + static_cast<std::size_t>(text);
+        const std::size_t close = svg.find("</text>", begin);
+        labels.push_back(svg.substr(begin, close - begin));
     }
     return labels;
 }
@@ -110,7 +127,7 @@ TEST_F(HeapMapTest, TheAxesTickAtRoundSteps) {
     map.record(f.heap, dump_moment::final, 0);
     const std::string svg = map.svg();
 
-    const std::vector<std::string> iterations = axis_labels(svg, R"(y="\d+" text-anchor="end")");
+    const std::vector<std::string> iterations = axis_labels(svg, "end");
     ASSERT_GE(iterations.size(), 5u) << svg;
     EXPECT_EQ(iterations[0], "start");
     EXPECT_EQ(iterations[1], "final");
@@ -121,7 +138,7 @@ TEST_F(HeapMapTest, TheAxesTickAtRoundSteps) {
     }
     EXPECT_GT((iterations.size() - 1) * step, 2'000'000u - 2 * step);
 
-    const std::vector<std::string> addresses = axis_labels(svg, R"(y="67" text-anchor="middle")");
+    const std::vector<std::string> addresses = axis_labels(svg, "middle", 67);
     const std::vector<std::string> expected = {"20000", "20200", "20400", "20600",
                                                "20800", "20a00", "20c00", "2a4b0"};
     EXPECT_EQ(addresses, expected);
@@ -137,7 +154,7 @@ TEST_F(HeapMapTest, ThePictureDrawsEachKindAsOneDashedLinePerRow) {
                        R"(stroke-dasharray="200 200 200"/><path class="o" d="M304 79h200"/></g>)"),
               std::string::npos)
         << svg;
-    EXPECT_EQ(axis_labels(svg, R"(y="\d+" text-anchor="end")"), std::vector<std::string>{"start"});
+    EXPECT_EQ(axis_labels(svg, "end"), std::vector<std::string>{"start"});
     EXPECT_NE(svg.find(">20c00</text>"), std::string::npos); // the scale's end
     EXPECT_NE(svg.find(">2a4b0</text>"), std::string::npos); // the region's end, past the break
 }

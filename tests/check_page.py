@@ -18,9 +18,10 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
+
+from view_checks import check, failures, run_program
 
 HEAPTEST, ERRORS_LNG = (os.path.abspath(a) for a in sys.argv[1:3])
 ITERATIONS = 300033  # 296 dumps: more than the page keeps the blocks of, the last one odd
@@ -32,18 +33,10 @@ TEST_COMMENTS = {"original", "this is a use comment"}
 CONTROL_GLYPHS = (" \u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a"
                   "\u266b\u263c\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192"
                   "\u2190\u221f\u2194\u25b2\u25bc")
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-    return condition
 
 
 def run(folder, *arguments):
-    return subprocess.run([HEAPTEST, *arguments], cwd=folder, capture_output=True,
-                          stdin=subprocess.DEVNULL, timeout=120, check=False)
+    return run_program(HEAPTEST, folder, *arguments, timeout=120)
 
 
 def page_data(path):

@@ -19,6 +19,8 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
+from view_checks import check, failures, run_program
+
 try:
     import jsonschema
 except ImportError:
@@ -27,18 +29,10 @@ except ImportError:
 
 HEAPTEST, SCHEMA, ERRORS_LNG = (os.path.abspath(a) for a in sys.argv[1:4])
 SVG = "{http://www.w3.org/2000/svg}"
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-    return condition
 
 
 def run(folder, *arguments):
-    return subprocess.run([HEAPTEST, *arguments], cwd=folder, capture_output=True,
-                          stdin=subprocess.DEVNULL, timeout=60, check=False)
+    return run_program(HEAPTEST, folder, *arguments, timeout=60)
 
 
 def text_dump(dump):

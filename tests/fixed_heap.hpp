@@ -2,6 +2,7 @@
 // DOS block, which holds no data in the simulation. Its checks as you go are on.
 #pragma once
 
+#include "check_interval.hpp"
 #include "machine/console.hpp"
 #include "machine/dos_memory.hpp"
 #include "machine/memory.hpp"
@@ -21,7 +22,7 @@ class fixed_heap {
     fixed_heap() {
         alloc_serial = 0;
         EXPECT_TRUE(heap.init(nodes, 8, machine::far_pointer_of(base), size));
-        heap.check_every(1); // every operation verifies the heap first
+        heap.check_every(check_interval()); // every operation verifies the heap first
     }
     std::string dump() {
         machine::console_capture capture;

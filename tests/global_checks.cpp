@@ -1,5 +1,7 @@
 // The unit tests drive the global heap with its checks as you go on: every operation verifies the
-// whole heap first, so a test that leaves it broken fails at the next operation, in that test.
+// whole heap first (check_interval.hpp), so a test that leaves it broken fails at the next
+// operation, in that test.
+#include "check_interval.hpp"
 #include "zoheap/global.hpp"
 
 #include <gtest/gtest.h>
@@ -8,7 +10,7 @@ namespace {
 
 class global_heap_checks final : public ::testing::Environment {
   public:
-    void SetUp() override { zo::global_heap.check_every(1); }
+    void SetUp() override { zo::global_heap.check_every(zo::testing::check_interval()); }
 };
 
 [[maybe_unused]] ::testing::Environment* const checks =

@@ -1,5 +1,6 @@
 // What the heap's errors tell: a refused pointer's facts (the block its header names, or the
 // block below it), what() as std::exception shows it, and the checks as you go.
+#include "check_interval.hpp"
 #include "heap_fixture.hpp"
 #include "machine/memory_checker.hpp"
 #include "raised.hpp"
@@ -255,7 +256,8 @@ TEST(CheckAsYouGoTest, OffTheDamageIsFoundOnlyByTheRelease) {
 }
 
 TEST(CheckAsYouGoTest, TheUnitTestsDriveTheGlobalHeapWithChecksOn) {
-    EXPECT_EQ(global_heap.check_interval, 1u);
+    EXPECT_EQ(global_heap.check_interval, testing::check_interval());
+    EXPECT_NE(global_heap.check_interval, 0u);
 }
 
 TEST(CheckAsYouGoTest, TheVerdictNamesTheFirstBrokenNode) {

@@ -2,6 +2,7 @@
 // with its checks as you go on.
 #pragma once
 
+#include "check_interval.hpp"
 #include "except/error.hpp"
 #include "except/errors.hpp"
 #include "machine/memory.hpp"
@@ -42,7 +43,7 @@ class private_heap {
         EXPECT_TRUE(heap.init(nodes_.data(), capacity, base_, size));
         // Every operation of a test verifies the heap first; a test that damages the heap on
         // purpose switches the checks off for the operations that meet the damage.
-        heap.check_every(1);
+        heap.check_every(check_interval());
     }
     ~private_heap() { global_heap.release(region_); }
     private_heap(const private_heap&) = delete;

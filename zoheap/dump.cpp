@@ -1,4 +1,4 @@
-// Verification and dump of a zoheap: pure readers of the node table that never allocate.
+// The node verdicts and the dump of a zoheap: pure readers of the node table that never allocate.
 #include "zoheap/zoheap.hpp"
 
 #include "machine/console.hpp"
@@ -17,13 +17,6 @@ constexpr const char* verdict_back_mismatch = "back pointer mismatch";
 constexpr const char* verdict_ok = "OK";
 constexpr const char* verdict_ok_first = "OK (first node)";
 constexpr const char* verdict_ok_last = "OK (last node)";
-// The whole-heap check's own verdict for a block in use whose header names another node.
-constexpr const char* verdict_header_mismatch = "header does not hold its node";
-
-bool is_ok(const char* verdict) noexcept {
-    return verdict == verdict_ok || verdict == verdict_ok_first || verdict == verdict_ok_last;
-}
-
 } // namespace
 
 // The checks run bounds first, in this order; the first failing one gives the verdict:
@@ -59,56 +52,8 @@ const char* zoheap::check_node(std::int32_t k, std::uint32_t start,
     return last ? verdict_ok_last : first ? verdict_ok_first : verdict_ok;
 }
 
-heap_verdict zoheap::verify() const noexcept {
-    std::int32_t spare = 0;
-    for (std::int32_t k = 0; k < node_capacity; ++k) {
-        if (nodes[k].prev == -1) {
-            ++spare;
-            continue;
-        }
-        const char* verdict = check_node(k, region_start, region_end);
-        if (!is_ok(verdict)) {
-            return {k, verdict};
-        }
-        if (nodes[k].serial != 0 && header_at(nodes[k].start) != k) {
-            return {k, verdict_header_mismatch};
-        }
-    }
-    const std::int32_t first = first_block();
-    if (first == -1 || spare + block_count != node_capacity) {
-        return {-1, "ring does not cover the table"};
-    }
-    std::uint32_t at = region_start;
-    std::int32_t last = first;
-    std::uint16_t steps = 0;
-    bool previous_free = false;
-    for (const std::int16_t k : ring()) {
-        if (nodes[k].start != at) {
-            return {k, "ring does not tile the region"};
-        }
-        if (previous_free && nodes[k].serial == 0) {
-            return {k, "free neighbours not merged"};
-        }
-        previous_free = nodes[k].serial == 0;
-        at += nodes[k].size;
-        last = k;
-        ++steps;
-    }
-    if (steps != block_count || at != region_end || nodes[last].next != first) {
-        return {last, "ring does not end at the region's end"};
-    }
-    std::int32_t counted = 0;
-    for (std::int32_t q = spare_head; q != -1; q = nodes[q].next) {
-        if (q < 0 || q >= node_capacity || nodes[q].prev != -1 || nodes[q].serial != 0 ||
-            ++counted > spare) {
-            return {q, "spare list broken"};
-        }
-    }
-    return counted == spare ? heap_verdict{-1, nullptr} : heap_verdict{-1, "spare list broken"};
-}
-
-const char* zoheap::check_heap() const noexcept {
-    return verify().verdict;
+bool zoheap::is_ok(const char* verdict) noexcept {
+    return verdict == verdict_ok || verdict == verdict_ok_first || verdict == verdict_ok_last;
 }
 
 // Each node line is written in place into the console's output, field by field.

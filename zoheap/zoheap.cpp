@@ -71,7 +71,8 @@ void zoheap::check_every(std::uint32_t n) noexcept {
 
 void zoheap::checked_operation() {
     ++operations;
-    if (operations % check_interval != 0) {
+    // Every operation is checked at an interval of 1, the usual one: it costs no division.
+    if (check_interval != 1 && operations % check_interval != 0) {
         return;
     }
     const heap_verdict found = verify();

@@ -89,6 +89,8 @@ class zoheap {
     static constexpr std::uint32_t header_size = 2; // the block header: the node index
     static constexpr std::int16_t bad_pointer = -1; // live_node's answers for a rejected pointer
     static constexpr std::int16_t free_block = -2;
+    // The whole-heap check's verdict for a block in use whose header does not hold its node index.
+    static constexpr char header_verdict[] = "header does not hold its node";
 
     // Builds the heap over `size` bytes at `base` (inside simulated memory) with `capacity` nodes.
     // Refuses (answers false, heap untouched) a table of fewer than 2 nodes or of more than 32767
@@ -129,6 +131,8 @@ class zoheap {
 
     // Verification and dump.
     const char* check_node(std::int32_t k, std::uint32_t start, std::uint32_t end) const noexcept;
+    // Whether a verdict of check_node is one of its OK verdicts.
+    static bool is_ok(const char* verdict) noexcept;
     void dump() const;
     // The whole-heap check, for the checks as you go, tests and debug use, in this order: every
     // ring node's verdict is an OK verdict and the header of each block in use holds its node

@@ -39,7 +39,8 @@ TEST(EndToEndOptionsTest, VersionPrintsTheProjectVersion) {
     const answered_run run = run_with({"--version"});
     ASSERT_TRUE(answered(run));
     EXPECT_EQ(exit_status(run), 0);
-    EXPECT_EQ(run.out, "heaptest " ZO_VERSION "\n");
+    EXPECT_EQ(run.out, "heaptest " ZO_VERSION "\n"
+                       "Copyright (C) 2027 zoheap; MIT License (see the file LICENSE)\n");
     EXPECT_EQ(run.err, "");
 }
 

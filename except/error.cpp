@@ -2,6 +2,7 @@
 
 #include "except/message_tables.hpp"
 #include "except/messages.hpp"
+#include "except/raise_site.hpp"
 #include "machine/console.hpp"
 
 #include <algorithm>
@@ -13,8 +14,8 @@ namespace zo {
 
 namespace {
 
-constexpr const char* module_name = "except";
-constexpr std::int16_t line_text_too_long = 61; // a formatted text did not fit its reserved space
+// Raise site of the error base: fatal_abort. A formatted text did not fit its reserved space.
+constexpr raise_site text_too_long{"except", raise_line{61}};
 
 constexpr std::int32_t shrink_margin = 100;
 
@@ -111,7 +112,7 @@ void error_text_buffer_t::reserve(std::int32_t n) {
 
 void error_text_buffer_t::check_length(std::int32_t len) const {
     if (len < 0 || len >= capacity) {
-        fatal_abort(module_name, line_text_too_long);
+        fatal_abort(text_too_long.module, text_too_long.line);
     }
 }
 

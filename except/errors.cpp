@@ -2,6 +2,7 @@
 
 #include "except/message_tables.hpp"
 #include "except/messages.hpp"
+#include "except/raise_site.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -10,11 +11,12 @@ namespace zo {
 
 namespace {
 
+// Raise sites of the error module, message_error.
 constexpr const char* module_except = "except";
-
-// Raise sites of the error module.
-constexpr std::int16_t line_string_limit = 166; // a bounded copy was handed a text over its limit
-constexpr std::int16_t line_error_check = 173;  // a caller's condition did not hold
+// a bounded copy was handed a text over its limit
+constexpr raise_site string_limit{module_except, raise_line{166}};
+// a caller's condition did not hold
+constexpr raise_site failed_check{module_except, raise_line{173}};
 
 constexpr const char* string_limit_key = "@$strlimit";
 
@@ -213,13 +215,13 @@ const char* lng_parser_error::code_text() const {
 
 void check_string_limit(const char* text, std::size_t limit) {
     if (std::strlen(text) > limit) {
-        throw message_error(string_limit_key, module_except, line_string_limit);
+        throw message_error(string_limit_key, string_limit.module, string_limit.line);
     }
 }
 
 void error_check(bool condition, const char* message) {
     if (!condition) {
-        throw message_error(message, module_except, line_error_check);
+        throw message_error(message, failed_check.module, failed_check.line);
     }
 }
 

@@ -1,8 +1,8 @@
 #include "except/error.hpp"
 
+#include "except/except_sites.hpp"
 #include "except/message_tables.hpp"
 #include "except/messages.hpp"
-#include "except/raise_site.hpp"
 #include "machine/console.hpp"
 
 #include <algorithm>
@@ -13,9 +13,6 @@
 namespace zo {
 
 namespace {
-
-// Raise site of the error base: fatal_abort. A formatted text did not fit its reserved space.
-constexpr raise_site text_too_long{"except", raise_line{61}};
 
 constexpr std::int32_t shrink_margin = 100;
 
@@ -112,7 +109,7 @@ void error_text_buffer_t::reserve(std::int32_t n) {
 
 void error_text_buffer_t::check_length(std::int32_t len) const {
     if (len < 0 || len >= capacity) {
-        fatal_abort(text_too_long.module, text_too_long.line);
+        fatal_abort(except_sites::text_too_long.module, except_sites::text_too_long.line);
     }
 }
 

@@ -1,8 +1,8 @@
 #include "except/errors.hpp"
 
+#include "except/except_sites.hpp"
 #include "except/message_tables.hpp"
 #include "except/messages.hpp"
-#include "except/raise_site.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -10,13 +10,6 @@
 namespace zo {
 
 namespace {
-
-// Raise sites of the error module, message_error.
-constexpr const char* module_except = "except";
-// a bounded copy was handed a text over its limit
-constexpr raise_site string_limit{module_except, raise_line{166}};
-// a caller's condition did not hold
-constexpr raise_site failed_check{module_except, raise_line{173}};
 
 constexpr const char* string_limit_key = "@$strlimit";
 
@@ -215,13 +208,15 @@ const char* lng_parser_error::code_text() const {
 
 void check_string_limit(const char* text, std::size_t limit) {
     if (std::strlen(text) > limit) {
-        throw message_error(string_limit_key, string_limit.module, string_limit.line);
+        throw message_error(string_limit_key, except_sites::string_limit.module,
+                            except_sites::string_limit.line);
     }
 }
 
 void error_check(bool condition, const char* message) {
     if (!condition) {
-        throw message_error(message, failed_check.module, failed_check.line);
+        throw message_error(message, except_sites::failed_check.module,
+                            except_sites::failed_check.line);
     }
 }
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "containers/element_block.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "except/raise_site.hpp"
 #include "zoheap/global.hpp"
 

@@ -1,5 +1,6 @@
 // The raise sites of the error module "except", whose operations stand in two files: the fatal
-// abort of the text buffer (error.cpp) and the raise operations of the catalogue (errors.cpp).
+// abort of the text buffer (error.cpp) and the raise operations beside the error classes
+// (error_classes.cpp).
 #pragma once
 
 #include "except/raise_site.hpp"

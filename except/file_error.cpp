@@ -1,4 +1,4 @@
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 
 #include "except/dos_state.hpp"
 #include "except/message_tables.hpp"

@@ -1,6 +1,6 @@
 #include "file/filename.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "except/raise_site.hpp"
 #include "file/dos.hpp"
 #include "strings/strings.hpp"

@@ -1,7 +1,7 @@
 #include "file/primio.hpp"
 
 #include "console/critical.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "except/message_tables.hpp"
 #include "except/raise_site.hpp"
 #include "file/dos.hpp"

@@ -1,6 +1,6 @@
 #include "file/readfile.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "except/raise_site.hpp"
 #include "file/primio.hpp"
 #include "zoheap/global.hpp"

@@ -1,6 +1,6 @@
 #include "otherlib/parser.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "except/raise_site.hpp"
 #include "file/pool.hpp"
 #include "otherlib/message_store.hpp"

@@ -1,6 +1,6 @@
 #include "strings/strcvt.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "except/raise_site.hpp"
 #include "zoheap/global.hpp"
 

@@ -1,7 +1,7 @@
 #include "test/texts.hpp"
 
 #include "cli/shown.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "except/raise_site.hpp"
 #include "file/filename.hpp"
 #include "file/readfile.hpp"

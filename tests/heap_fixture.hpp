@@ -4,7 +4,7 @@
 
 #include "check_interval.hpp"
 #include "except/error.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "machine/memory.hpp"
 #include "zoheap/global.hpp"
 

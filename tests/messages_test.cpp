@@ -1,6 +1,6 @@
 #include "message_source_fixture.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "raised.hpp"
 #include "strings/strcvt.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "zoheap/global.hpp"
 
 #include <gtest/gtest.h>

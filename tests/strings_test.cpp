@@ -2,7 +2,7 @@
 #include "raised.hpp"
 #include "strings/strings.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "machine/memory.hpp"
 #include "zoheap/global.hpp"
 

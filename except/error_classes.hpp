@@ -1,6 +1,7 @@
-// The catalogue of concrete errors: each class with its fields, code table and text, and the raise
-// operations of the error module. Module names and lines given to constructors are what the user
-// sees; every raiser keeps them in its table of raise sites (except/raise_site.hpp).
+// The concrete error classes, each with its fields, code table and text, on the root `error` of
+// except/error.hpp; and the raise operations of the error module. Module names and lines given to
+// constructors are what the user sees; every raiser keeps them in its table of raise sites
+// (except/raise_site.hpp).
 #pragma once
 
 #include "except/error.hpp"

@@ -24,8 +24,8 @@
 set(ZO_TOP_LEVEL_HEADERS zoheap/heap.hpp)
 set(ZO_GENERATED_HEADERS version.hpp config.hpp)
 # The internals of a folder, which only its own sources include.
-set(ZO_PRIVATE_HEADERS machine/dos_internal.hpp views/heap_page_template.hpp
-                       except/message_tables.hpp)
+set(ZO_PRIVATE_HEADERS machine/dos_internal.hpp machine/console_internal.hpp
+                       views/heap_page_template.hpp except/message_tables.hpp except/except_sites.hpp)
 
 # The heap's debug assertions (the checks of its inline steps) follow the library's build: on when
 # the library is compiled without NDEBUG. config.hpp records the choice, so a consumer's own NDEBUG
@@ -50,6 +50,11 @@ endfunction()
 # the copies of the folders' public headers; the property ZO_PUBLIC_HEADERS of the project's
 # directory lists them for the install.
 function(zo_public_headers target output)
+  foreach(header ${ZO_TOP_LEVEL_HEADERS} ${ZO_PRIVATE_HEADERS})
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${header})
+      message(FATAL_ERROR "cmake/public_headers.cmake names ${header}, which is not in the tree")
+    endif()
+  endforeach()
   set(top_level ${ZO_TOP_LEVEL_HEADERS})
   list(TRANSFORM ZO_GENERATED_HEADERS PREPEND zoheap/ OUTPUT_VARIABLE generated_names)
   list(APPEND top_level ${generated_names})

@@ -50,6 +50,8 @@ endforeach()
 set(private
   ${other_library}
   ${INCLUDEDIR}/zoheap/machine/dos_internal.hpp
+  ${INCLUDEDIR}/zoheap/machine/console_internal.hpp
+  ${INCLUDEDIR}/zoheap/except/except_sites.hpp
   ${INCLUDEDIR}/zoheap/views/heap_page_template.hpp
   ${INCLUDEDIR}/zoheap/except/message_tables.hpp
   ${INCLUDEDIR}/zoheap/zoheap/heap.hpp

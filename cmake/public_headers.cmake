@@ -25,7 +25,8 @@ set(ZO_TOP_LEVEL_HEADERS zoheap/heap.hpp)
 set(ZO_GENERATED_HEADERS version.hpp config.hpp)
 # The internals of a folder, which only its own sources include.
 set(ZO_PRIVATE_HEADERS machine/dos_internal.hpp machine/console_internal.hpp
-                       views/heap_page_template.hpp except/message_tables.hpp except/except_sites.hpp)
+                       views/heap_page_template.hpp
+                       except/message_tables.hpp except/except_sites.hpp)
 
 # The heap's debug assertions (the checks of its inline steps) follow the library's build: on when
 # the library is compiled without NDEBUG. config.hpp records the choice, so a consumer's own NDEBUG
@@ -61,8 +62,9 @@ function(zo_public_headers target output)
   # The settings every copy is made with; a change to them makes every copy again.
   list(JOIN ARGN "|" folders)
   set(settings ${PROJECT_BINARY_DIR}/public_headers/settings.cmake)
-  file(CONFIGURE OUTPUT ${settings} CONTENT
-       "set(FOLDERS [[${folders}]])\nset(TOP_LEVEL [[${top_level}]])\nset(PRIVATE [[${ZO_PRIVATE_HEADERS}]])\n")
+  string(CONCAT content "set(FOLDERS [[${folders}]])\n" "set(TOP_LEVEL [[${top_level}]])\n"
+                       "set(PRIVATE [[${ZO_PRIVATE_HEADERS}]])\n")
+  file(CONFIGURE OUTPUT ${settings} CONTENT "${content}")
 
   set(sources)
   set(names)

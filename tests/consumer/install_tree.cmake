@@ -1,15 +1,16 @@
 # Makes the install tree afresh and checks that it holds what a user of the package and of the
-# program looks for, and no header that a consumer may not include. Run as cmake -D BUILD_DIR=<build>
-# -D PREFIX=<tree> -D <dir>=<value>... -D VERSION=<version> -D SHARED=<bool> [-D READELF=<program>]
-# -P install_tree.cmake, with the build's CMAKE_INSTALL_<dir> for BINDIR, LIBDIR, INCLUDEDIR,
-# DATADIR, MANDIR and DOCDIR.
+# program looks for, and no header that a consumer may not include. Run as
+#   cmake -D BUILD_DIR=<build> -D PREFIX=<tree> -D <dir>=<value>... -D VERSION=<version>
+#         -D SHARED=<bool> [-D READELF=<program>] -P install_tree.cmake
+# with the build's CMAKE_INSTALL_<dir> for BINDIR, LIBDIR, INCLUDEDIR, DATADIR, MANDIR and DOCDIR.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
 string(REGEX MATCH "^[0-9]+" major ${VERSION})
 if(SHARED)
-  set(library ${LIBDIR}/libzoheap.so ${LIBDIR}/libzoheap.so.${major} ${LIBDIR}/libzoheap.so.${VERSION})
+  set(library ${LIBDIR}/libzoheap.so ${LIBDIR}/libzoheap.so.${major}
+              ${LIBDIR}/libzoheap.so.${VERSION})
   set(other_library ${LIBDIR}/libzoheap.a)
 else()
   set(library ${LIBDIR}/libzoheap.a)
@@ -67,7 +68,8 @@ if(SHARED AND READELF)
   execute_process(COMMAND ${READELF} -d ${PREFIX}/${LIBDIR}/libzoheap.so.${VERSION}
                   OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
   if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[libzoheap\\.so\\.${major}\\]")
-    message(FATAL_ERROR "libzoheap.so.${VERSION} has not the soname libzoheap.so.${major}:\n${dynamic}")
+    message(FATAL_ERROR "libzoheap.so.${VERSION} has not the soname libzoheap.so.${major}:\n"
+                        "${dynamic}")
   endif()
   execute_process(COMMAND ${READELF} -d ${PREFIX}/${BINDIR}/heaptest
                   OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)

@@ -13,14 +13,7 @@ namespace {
 
 using testing::program_folder;
 using testing::program_run;
-using testing::run_program;
-
-program_run run_until(const std::string& marker) {
-    program_folder f;
-    return run_program(f.folder.path(), [&](const std::string& out) {
-        return out.find(marker) != std::string::npos;
-    });
-}
+using testing::run_until;
 
 // The dump blocks printed from `from` on: address -> (status, size), for the first dump there.
 std::map<std::string, std::string> blocks_of_dump(const std::string& out, std::size_t from) {
@@ -50,13 +43,7 @@ std::uint64_t fnv1a(std::string_view bytes) {
 // serial and comment of them, recorded from the program as first built.
 TEST(EndToEndTest, OutputUpToTheDumpAfter1048576IterationsKeepsItsChecksum) {
     const std::string marker = "\nafter 1049600 iterations\n";
-    std::size_t searched = 0;
-    program_folder f;
-    const program_run run = run_program(f.folder.path(), [&](const std::string& out) {
-        const std::size_t from = searched < marker.size() ? 0 : searched - marker.size();
-        searched = out.size();
-        return out.find(marker, from) != std::string::npos;
-    });
+    const program_run run = run_until(marker);
     ASSERT_TRUE(run.exited_zero());
     const std::size_t end = run.output.find(marker);
     ASSERT_NE(end, std::string::npos);

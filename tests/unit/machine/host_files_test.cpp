@@ -3,7 +3,7 @@
 // only by a commit, never blocking, and reporting the host's error; identities of files.
 #include "machine/host_files.hpp"
 
-#include "support/program_runner.hpp"
+#include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -17,12 +17,12 @@ std::string golden(const char* name) {
     return s.str();
 }
 
-TEST(ZoheapDumpTest, FreshHeapPrintsOneLastNode) {
+TEST(GoldenDumpTest, FreshHeapPrintsOneLastNode) {
     fixed_heap f;
     EXPECT_EQ(f.dump(), golden("dump_fresh.txt"));
 }
 
-TEST(ZoheapDumpTest, DumpListsNodesInIndexOrderWithStatusSerialAndComment) {
+TEST(GoldenDumpTest, DumpListsNodesInIndexOrderWithStatusSerialAndComment) {
     fixed_heap f;
     void* a = f.heap.allocate(102);
     f.heap.set_comment(a, "original");
@@ -34,7 +34,7 @@ TEST(ZoheapDumpTest, DumpListsNodesInIndexOrderWithStatusSerialAndComment) {
     EXPECT_EQ(f.dump(), golden("dump_mixed.txt"));
 }
 
-TEST(ZoheapDumpTest, CorruptedDumpStillPrintsEveryRingNode) {
+TEST(GoldenDumpTest, CorruptedDumpStillPrintsEveryRingNode) {
     fixed_heap f;
     f.heap.allocate(10);
     f.heap.allocate(10);

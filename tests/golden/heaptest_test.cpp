@@ -16,7 +16,7 @@ using testing::run_until;
 
 constexpr const char* after_2048 = "\nafter 2048 iterations\n";
 
-TEST(EndToEndTest, OutputUpToTheDumpAfter1024IterationsIsTheSameEveryRun) {
+TEST(GoldenHeaptestTest, OutputUpToTheDumpAfter1024IterationsIsTheSameEveryRun) {
     const program_run first = run_until(after_2048);
     const program_run second = run_until(after_2048);
     ASSERT_TRUE(first.exited_zero());

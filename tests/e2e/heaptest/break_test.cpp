@@ -42,7 +42,7 @@ std::function<void(running_program&)> interrupt_once_hooked(int delay_us) {
     };
 }
 
-TEST(EndToEndBreakTest, CtrlCAtRandomMomentsAlwaysEndsCleanly) {
+TEST(HeaptestBreakTest, CtrlCAtRandomMomentsAlwaysEndsCleanly) {
     const program_folder folder;
     ASSERT_TRUE(std::filesystem::exists(folder.language_file));
 
@@ -64,7 +64,7 @@ TEST(EndToEndBreakTest, CtrlCAtRandomMomentsAlwaysEndsCleanly) {
 
 // The program on a terminal: stopped with Ctrl-C at several moments, it leaves the terminal's
 // settings as it found them.
-TEST(EndToEndBreakTest, CtrlCLeavesTheTerminalAsItFoundIt) {
+TEST(HeaptestBreakTest, CtrlCLeavesTheTerminalAsItFoundIt) {
     const program_folder folder;
     const pseudo_terminal terminal;
     ASSERT_TRUE(terminal.is_open());

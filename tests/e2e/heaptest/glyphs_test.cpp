@@ -57,7 +57,7 @@ const std::string as_written = report_of("\x10", "English: \"f\x81r \x1b]0;owned
 const std::string in_glyphs = report_of("►", "English: \"für ←]0;owned•⌂");
 const std::string in_carets = report_of("^P", "English: \"fM-^Ar ^[]0;owned^G^?");
 
-TEST(GlyphsEndToEndTest, TheOutputAndTheLocaleChooseHowTheBytesAreShown) {
+TEST(HeaptestGlyphsTest, TheOutputAndTheLocaleChooseHowTheBytesAreShown) {
     if (!pseudo_terminal::available()) {
         GTEST_SKIP() << "no pseudo-terminal on this host";
     }
@@ -92,7 +92,7 @@ TEST(GlyphsEndToEndTest, TheOutputAndTheLocaleChooseHowTheBytesAreShown) {
 
 // The JSON lines escape every byte of a text that is not printable ASCII (DEL aside, which JSON
 // allows): on a UTF-8 terminal they are the bytes a pipe gets.
-TEST(GlyphsEndToEndTest, JsonLinesAreNeverRendered) {
+TEST(HeaptestGlyphsTest, JsonLinesAreNeverRendered) {
     if (!pseudo_terminal::available()) {
         GTEST_SKIP() << "no pseudo-terminal on this host";
     }
@@ -106,7 +106,7 @@ TEST(GlyphsEndToEndTest, JsonLinesAreNeverRendered) {
 
 // The shipped file in German with one text cut short: its line, in code page 437, is shown with
 // its umlaut on a UTF-8 terminal and goes to a pipe as it is.
-TEST(GlyphsEndToEndTest, GermanTextsShowTheirUmlautsOnAUtf8Terminal) {
+TEST(HeaptestGlyphsTest, GermanTextsShowTheirUmlautsOnAUtf8Terminal) {
     if (!pseudo_terminal::available()) {
         GTEST_SKIP() << "no pseudo-terminal on this host";
     }

@@ -79,7 +79,7 @@ bool contains(const std::string& text, const char* part) {
 
 // Closed standard descriptors are opened on /dev/null before anything else, so errors.lng gets a
 // descriptor of its own: console output never goes into it and its bytes are never read as keys.
-TEST(EndToEndHostTest, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
+TEST(HeaptestHostTest, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
     const std::string expected[] = {"/dev/null read", "/dev/null write", "/dev/null write"};
     const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {0, 1, 2}};
     for (const std::vector<int>& closed : cases) {
@@ -117,7 +117,7 @@ TEST(EndToEndHostTest, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
     }
 }
 
-TEST(EndToEndHostTest, StandardOutputOnAFullDeviceEndsWithOneLineNamingTheError) {
+TEST(HeaptestHostTest, StandardOutputOnAFullDeviceEndsWithOneLineNamingTheError) {
     program_folder folder;
     const program_run run = run_watched(folder,
                                         [] {
@@ -132,7 +132,7 @@ TEST(EndToEndHostTest, StandardOutputOnAFullDeviceEndsWithOneLineNamingTheError)
 }
 
 // Ignored or blocked, SIGPIPE still ends the program once its reader is gone, quietly.
-TEST(EndToEndHostTest, APipeClosedEarlyEndsTheProgramAsSigpipeWould) {
+TEST(HeaptestHostTest, APipeClosedEarlyEndsTheProgramAsSigpipeWould) {
     struct {
         const char* name;
         void (*setup)();
@@ -161,7 +161,7 @@ TEST(EndToEndHostTest, APipeClosedEarlyEndsTheProgramAsSigpipeWould) {
 }
 
 // A write that would block waits: a slow reader of a small non-blocking pipe gets every byte.
-TEST(EndToEndHostTest, ANonBlockingPipeWithASlowReaderGetsEveryDumpWhole) {
+TEST(HeaptestHostTest, ANonBlockingPipeWithASlowReaderGetsEveryDumpWhole) {
     program_folder folder;
     const std::string golden = golden_start();
     signal_once interrupt{SIGINT};
@@ -181,7 +181,7 @@ TEST(EndToEndHostTest, ANonBlockingPipeWithASlowReaderGetsEveryDumpWhole) {
 }
 
 // A request to end and a closed terminal stop the stress loop as Ctrl-Break does.
-TEST(EndToEndHostTest, SigtermAndSighupEndTheStressLoopWithACompleteFinalDump) {
+TEST(HeaptestHostTest, SigtermAndSighupEndTheStressLoopWithACompleteFinalDump) {
     const std::string golden = golden_start();
     for (const int signal : {SIGTERM, SIGHUP}) {
         program_folder folder;
@@ -195,7 +195,7 @@ TEST(EndToEndHostTest, SigtermAndSighupEndTheStressLoopWithACompleteFinalDump) {
 }
 
 // Started with SIGHUP ignored (as nohup starts it), the program keeps ignoring it.
-TEST(EndToEndHostTest, AnIgnoredSighupStaysIgnored) {
+TEST(HeaptestHostTest, AnIgnoredSighupStaysIgnored) {
     program_folder folder;
     bool ignored = false;
     bool caught = true;

@@ -31,7 +31,7 @@ std::string caught(const std::string& location, const std::string& text) {
            "\nerror caught in test block\n" + text + "\n";
 }
 
-TEST(LngfileEndToEndTest, ABrokenLanguageFileIsReportedWithItsPositionAndLine) {
+TEST(HeaptestLngfileTest, ABrokenLanguageFileIsReportedWithItsPositionAndLine) {
     struct {
         std::string file;
         std::string report;
@@ -55,14 +55,14 @@ TEST(LngfileEndToEndTest, ABrokenLanguageFileIsReportedWithItsPositionAndLine) {
     }
 }
 
-TEST(LngfileEndToEndTest, AMissingLanguageFileIsReportedAsAFailedOpen) {
+TEST(HeaptestLngfileTest, AMissingLanguageFileIsReportedAsAFailedOpen) {
     const program_run run = run_with(std::nullopt);
     EXPECT_TRUE(run.exited_zero());
     EXPECT_EQ(run.output,
               caught("file\\primio(119)", "fileIO error  file errors.lng\ndiagnostic Open\n"));
 }
 
-TEST(LngfileEndToEndTest, TheLanguageFileIsReadInAFolderDeeperThanAHostPath) {
+TEST(HeaptestLngfileTest, TheLanguageFileIsReadInAFolderDeeperThanAHostPath) {
     temp_folder folder;
     testing::deep_folder deep(folder.path());
     deep.write("errors.lng", "");
@@ -71,7 +71,7 @@ TEST(LngfileEndToEndTest, TheLanguageFileIsReadInAFolderDeeperThanAHostPath) {
     EXPECT_EQ(run.output, caught("otherlib\\parser(118)", "line 1, col 1\nNoStrings\n\"\""));
 }
 
-TEST(LngfileEndToEndTest, AValidLanguageFileLiesInBlocksCommentedLanguageFile) {
+TEST(HeaptestLngfileTest, AValidLanguageFileLiesInBlocksCommentedLanguageFile) {
     temp_folder folder;
     folder.write("errors.lng", "#English\n[range_error]\nEnglish: 'index %d outside'\n");
     const std::string first_pass = "\nafter 0 iterations\n";

@@ -58,7 +58,7 @@ void limit_file_size() {
     ::setrlimit(RLIMIT_FSIZE, &small);
 }
 
-TEST(EndToEndMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
+TEST(HeaptestMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
     std::mt19937 random(std::random_device{}());
     const struct {
         const char* stop;
@@ -123,7 +123,7 @@ TEST(EndToEndMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
 
 // The language file is found as the program opens it: in any letter case, through a link, by any
 // path text.
-TEST(EndToEndMapFileTest, AMapPathNamingTheLanguageFileIsRefused) {
+TEST(HeaptestMapFileTest, AMapPathNamingTheLanguageFileIsRefused) {
     const struct {
         const char* language_file;
         std::string map;
@@ -158,7 +158,7 @@ TEST(EndToEndMapFileTest, AMapPathNamingTheLanguageFileIsRefused) {
 
 // A map path where the language file is missing would create the file the next run reads: it is
 // refused too, and nothing is made.
-TEST(EndToEndMapFileTest, AMapPathThatWouldBecomeTheMissingLanguageFileIsRefused) {
+TEST(HeaptestMapFileTest, AMapPathThatWouldBecomeTheMissingLanguageFileIsRefused) {
     const struct {
         std::vector<std::string> arguments;
         std::string map;
@@ -180,7 +180,7 @@ TEST(EndToEndMapFileTest, AMapPathThatWouldBecomeTheMissingLanguageFileIsRefused
 
 // With --lng the language file is that one: a map over it is refused, one over errors.lng (then
 // not read) is not.
-TEST(EndToEndMapFileTest, WithLngTheMapMayNotNameThatFile) {
+TEST(HeaptestMapFileTest, WithLngTheMapMayNotNameThatFile) {
     const std::string shipped = contents(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng");
     const testing::temp_folder folder;
     folder.write("texts.lng", shipped);

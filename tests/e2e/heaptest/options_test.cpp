@@ -15,7 +15,7 @@ using testing::contents;
 using testing::program_run;
 using testing::run_with;
 
-TEST(EndToEndOptionsTest, HelpPrintsTheUsageOnStandardOutput) {
+TEST(HeaptestOptionsTest, HelpPrintsTheUsageOnStandardOutput) {
     const program_run run = run_with({"--help"});
     ASSERT_TRUE(answered(run));
     EXPECT_EQ(run.exit_status(), 0);
@@ -35,7 +35,7 @@ TEST(EndToEndOptionsTest, HelpPrintsTheUsageOnStandardOutput) {
     EXPECT_EQ(run.errors, "");
 }
 
-TEST(EndToEndOptionsTest, VersionPrintsTheProjectVersion) {
+TEST(HeaptestOptionsTest, VersionPrintsTheProjectVersion) {
     const program_run run = run_with({"--version"});
     ASSERT_TRUE(answered(run));
     EXPECT_EQ(run.exit_status(), 0);
@@ -47,7 +47,7 @@ TEST(EndToEndOptionsTest, VersionPrintsTheProjectVersion) {
 // status, the start of standard output ("" when there is none) and standard error. A usage error
 // is one line on standard error and status 2, whatever is wrong; every argument it quotes has its
 // control bytes escaped.
-TEST(EndToEndOptionsTest, EachCommandLineGivesItsOutcomeAndStatus) {
+TEST(HeaptestOptionsTest, EachCommandLineGivesItsOutcomeAndStatus) {
     const std::string ruler = "12345678901234567890\n";
     const std::string usage = run_with({"--help"}).output;
     const auto refused = [](const std::string& complaint) {
@@ -169,7 +169,7 @@ TEST(EndToEndOptionsTest, EachCommandLineGivesItsOutcomeAndStatus) {
 
 // The loop stops where a Ctrl-C after the last iteration would stop it: the output is the same
 // start as ever, then at once the final dump.
-TEST(EndToEndOptionsTest, IterationsEndTheStressLoopAsABreakWould) {
+TEST(HeaptestOptionsTest, IterationsEndTheStressLoopAsABreakWould) {
     const std::string start = contents(std::filesystem::path(ZO_GOLDEN_DIR) / "heaptest_start.txt");
     const std::vector<std::vector<std::string>> forms = {{"--iterations=2048"},
                                                          {"--iterations", "2048"}};
@@ -186,7 +186,7 @@ TEST(EndToEndOptionsTest, IterationsEndTheStressLoopAsABreakWould) {
 }
 
 // A sound heap passes every check as you go: the output is the same byte for byte.
-TEST(EndToEndOptionsTest, CheckEveryLeavesTheOutputOfASoundRunAlone) {
+TEST(HeaptestOptionsTest, CheckEveryLeavesTheOutputOfASoundRunAlone) {
     const program_run plain = run_with({"--iterations", "2100"});
     const program_run checked = run_with({"--iterations", "2100", "--check-every", "1"});
     ASSERT_TRUE(answered(plain));

@@ -61,7 +61,7 @@ std::size_t count_of(const std::string& text, const std::string& piece) {
 
 // The dumps the loop makes every 4096 iterations are the very dumps of the default run at those
 // iterations; the views make the same choice.
-TEST(EndToEndSteeringTest, EveryChoosesWhichLoopDumpsArePrinted) {
+TEST(HeaptestSteeringTest, EveryChoosesWhichLoopDumpsArePrinted) {
     const program_run plain = run_with({"--iterations", "10000"});
     const program_run every = run_with({"--iterations", "10000", "--every", "4096"});
     ASSERT_TRUE(answered(plain));
@@ -77,7 +77,7 @@ TEST(EndToEndSteeringTest, EveryChoosesWhichLoopDumpsArePrinted) {
 }
 
 // With 0 the loop prints nothing: the dump as the language file left it, then the final dump.
-TEST(EndToEndSteeringTest, EveryZeroLeavesTheFirstAndTheFinalDump) {
+TEST(HeaptestSteeringTest, EveryZeroLeavesTheFirstAndTheFinalDump) {
     const program_run plain = run_with({"--iterations", "5000"});
     const program_run none = run_with({"--iterations", "5000", "--every", "0"});
     ASSERT_TRUE(answered(none));
@@ -95,7 +95,7 @@ TEST(EndToEndSteeringTest, EveryZeroLeavesTheFirstAndTheFinalDump) {
 
 // The fixed seed is 11: naming it changes no byte; another seed gives other bytes, the same each
 // time.
-TEST(EndToEndSteeringTest, TheSeedChoosesTheSequenceAndTheSameSeedTheSameBytes) {
+TEST(HeaptestSteeringTest, TheSeedChoosesTheSequenceAndTheSameSeedTheSameBytes) {
     const std::vector<std::string> run = {"--iterations", "3000"};
     const auto with = [&](std::vector<std::string> more) {
         more.insert(more.begin(), run.begin(), run.end());
@@ -116,7 +116,7 @@ TEST(EndToEndSteeringTest, TheSeedChoosesTheSequenceAndTheSameSeedTheSameBytes) 
 }
 
 // A damaged language file is reported as ever; the status is the one asked for, in both views.
-TEST(EndToEndSteeringTest, TheErrorExitcodeIsTheStatusOfARunThatReportedAnError) {
+TEST(HeaptestSteeringTest, TheErrorExitcodeIsTheStatusOfARunThatReportedAnError) {
     for (const char* view : {"--glyphs=never", "--json"}) {
         temp_folder folder;
         folder.write("errors.lng", damaged);
@@ -135,7 +135,7 @@ TEST(EndToEndSteeringTest, TheErrorExitcodeIsTheStatusOfARunThatReportedAnError)
 
 // --lng reads a file of another folder, under any name, in place of errors.lng, which is then
 // never read: its errors are reported as those of errors.lng are, and nothing falls back.
-TEST(EndToEndSteeringTest, TheLanguageFileComesFromAnotherFolder) {
+TEST(HeaptestSteeringTest, TheLanguageFileComesFromAnotherFolder) {
     temp_folder here;
     here.write("errors.lng", damaged); // never read with --lng
     temp_folder elsewhere;
@@ -183,7 +183,7 @@ TEST(EndToEndSteeringTest, TheLanguageFileComesFromAnotherFolder) {
 
 // The report of a language the file does not list stays; one line on standard error follows,
 // naming the language and the file's.
-TEST(EndToEndSteeringTest, AnUnlistedLanguageIsNamedWithTheLanguagesOfTheHeader) {
+TEST(HeaptestSteeringTest, AnUnlistedLanguageIsNamedWithTheLanguagesOfTheHeader) {
     temp_folder here;
     const program_run run =
         run_with(here.path(), {"--lng", shipped, "--language", "Klingon", "--json"});
@@ -196,7 +196,7 @@ TEST(EndToEndSteeringTest, AnUnlistedLanguageIsNamedWithTheLanguagesOfTheHeader)
 
 // A name the user gave comes back with its control bytes escaped, on standard output (the
 // report of a language file that cannot be read) as on standard error (an unknown option).
-TEST(EndToEndSteeringTest, EchoedNamesHaveTheirControlBytesEscaped) {
+TEST(HeaptestSteeringTest, EchoedNamesHaveTheirControlBytesEscaped) {
     const program_run file = run_with({"--lng", "x\x1b[2J\a.lng", "--glyphs=never"});
     EXPECT_NE(file.output.find("'x\\x1b[2J\\a.lng'"), std::string::npos) << file.output;
     EXPECT_EQ(file.output.find('\x1b'), std::string::npos);

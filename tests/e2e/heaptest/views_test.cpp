@@ -74,7 +74,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // Every dump is followed by its summary line, whose figures are the dump's own; without the
 // summary lines the output is the plain run's, byte for byte.
-TEST(EndToEndViewsTest, ASummaryLineFollowsEveryDumpAndAddsItUp) {
+TEST(HeaptestViewsTest, ASummaryLineFollowsEveryDumpAndAddsItUp) {
     const program_run plain = run_with({"--iterations", "3000"});
     const program_run summary = run_with({"--iterations", "3000", "--summary"});
     ASSERT_TRUE(answered(summary));
@@ -104,7 +104,7 @@ TEST(EndToEndViewsTest, ASummaryLineFollowsEveryDumpAndAddsItUp) {
 // heap holds other texts, so the first dump differs. A language the file does not list fails the
 // load, reported as any failed load is; then one line on standard error names the language and
 // those the header declares.
-TEST(EndToEndViewsTest, TheLanguageChoosesTheTextsTheFileLoads) {
+TEST(HeaptestViewsTest, TheLanguageChoosesTheTextsTheFileLoads) {
     const auto first_dump = [](const std::vector<std::string>& arguments) {
         const program_run run = run_with(arguments);
         EXPECT_EQ(run.exit_status(), 0);
@@ -132,7 +132,7 @@ TEST(EndToEndViewsTest, TheLanguageChoosesTheTextsTheFileLoads) {
 }
 
 // A map file that cannot be created stops the program before the test starts.
-TEST(EndToEndViewsTest, AMapFileThatCannotBeCreatedIsRefusedWithStatusTwo) {
+TEST(HeaptestViewsTest, AMapFileThatCannotBeCreatedIsRefusedWithStatusTwo) {
     const struct {
         std::vector<std::string> arguments;
         std::string complaint;
@@ -159,7 +159,7 @@ TEST(EndToEndViewsTest, AMapFileThatCannotBeCreatedIsRefusedWithStatusTwo) {
 
 // The map and the page are written as the program ends, whatever ended it, and change nothing of
 // the output.
-TEST(EndToEndViewsTest, TheMapAndThePageAreWrittenAsTheProgramEnds) {
+TEST(HeaptestViewsTest, TheMapAndThePageAreWrittenAsTheProgramEnds) {
     const program_run plain = run_with({"--iterations", "5000"});
     const program_folder f;
     const program_run mapped =
@@ -187,7 +187,7 @@ TEST(EndToEndViewsTest, TheMapAndThePageAreWrittenAsTheProgramEnds) {
 
 // The page is put in place as the map is: a write that the file-size limit stops leaves the page
 // that was there, and is status 1 after the whole output; the map beside it is still written.
-TEST(EndToEndViewsTest, APageThatCannotBeWrittenLeavesTheOldOneInPlace) {
+TEST(HeaptestViewsTest, APageThatCannotBeWrittenLeavesTheOldOneInPlace) {
     const program_folder f;
     f.folder.write("page.html", "an earlier page\n");
     const program_run run = testing::run(

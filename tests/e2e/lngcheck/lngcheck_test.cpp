@@ -25,7 +25,7 @@ std::string golden(const std::string& name) {
 }
 
 // Every kind of finding, as lines and as JSON, with the status it gives.
-TEST(LngcheckEndToEndTest, FindingsMatchTheirGoldenOutputAndStatus) {
+TEST(LngcheckTest, FindingsMatchTheirGoldenOutputAndStatus) {
     const struct {
         std::vector<std::string> arguments;
         const char* expected;
@@ -53,14 +53,14 @@ TEST(LngcheckEndToEndTest, FindingsMatchTheirGoldenOutputAndStatus) {
     }
 }
 
-TEST(LngcheckEndToEndTest, TheExampleHeaderErrorReadsAsAnEditorExpectsIt) {
+TEST(LngcheckTest, TheExampleHeaderErrorReadsAsAnEditorExpectsIt) {
     const program_run run = run_lngcheck({"header.lng"});
     EXPECT_EQ(run.output, "header.lng:1:10: error: a comma is expected here (NoComma, code 17)\n"
                           "#English German\n"
                           "         ^\n");
 }
 
-TEST(LngcheckEndToEndTest, TheShippedFileIsCleanForEachLanguageEvenWhenStrict) {
+TEST(LngcheckTest, TheShippedFileIsCleanForEachLanguageEvenWhenStrict) {
     const std::string shipped = "../../../../errors.lng";
     const std::string english = shipped + ": English: 19 of 19 sets used, 114 of 114 elements "
                                           "translated; 0 errors, 0 warnings, 0 notes\n";
@@ -78,7 +78,7 @@ TEST(LngcheckEndToEndTest, TheShippedFileIsCleanForEachLanguageEvenWhenStrict) {
     EXPECT_EQ(run.exit_status(), 1);
 }
 
-TEST(LngcheckEndToEndTest, AFileThatCannotBeReadIsAnError) {
+TEST(LngcheckTest, AFileThatCannotBeReadIsAnError) {
     const program_run missing = run_lngcheck({"missing.lng"});
     EXPECT_EQ(missing.output,
               "missing.lng: error: cannot read the file: no such file or directory\n");
@@ -90,7 +90,7 @@ TEST(LngcheckEndToEndTest, AFileThatCannotBeReadIsAnError) {
 
 // Without --language the file is also checked for English, which the program loads by default:
 // a header without it fails where, and with the code, the program's own load fails.
-TEST(LngcheckEndToEndTest, TheEnglishRuleFailsWhereTheProgramFails) {
+TEST(LngcheckTest, TheEnglishRuleFailsWhereTheProgramFails) {
     testing::temp_folder folder;
     std::filesystem::copy_file(fixtures / "english.lng", folder.path() / "errors.lng");
     const testing::program_run program = testing::run({.folder = folder.path()});
@@ -104,7 +104,7 @@ TEST(LngcheckEndToEndTest, TheEnglishRuleFailsWhereTheProgramFails) {
 
 // The command lines: each option, each bad value, with its status; a usage error is one line on
 // standard error, in the form heaptest gives it.
-TEST(LngcheckEndToEndTest, EachCommandLineGivesItsOutcomeAndStatus) {
+TEST(LngcheckTest, EachCommandLineGivesItsOutcomeAndStatus) {
     const std::string usage = run_lngcheck({"--help"}).output;
     EXPECT_TRUE(usage.starts_with("usage: lngcheck [--language NAME]... [--strict] [--json] "
                                   "[--] FILE\n"))
@@ -151,7 +151,7 @@ TEST(LngcheckEndToEndTest, EachCommandLineGivesItsOutcomeAndStatus) {
 
 // A file name is shown as the file's texts are, its control bytes escaped, so that no name can
 // work the terminal.
-TEST(LngcheckEndToEndTest, AFileNameHasItsControlBytesEscaped) {
+TEST(LngcheckTest, AFileNameHasItsControlBytesEscaped) {
     testing::temp_folder folder;
     const std::string name = "x\x1b[2J\a.lng";
     folder.write(name, "#English\n[range_error]\nEnglish: \"index %d\"\n");

@@ -59,7 +59,7 @@ class name_flipper {
     std::thread thread_;
 };
 
-class MachineDrivePathsTest : public testing::temporary_drive {
+class MachineDosPathsTest : public testing::temporary_drive {
   protected:
     void SetUp() override {
         temporary_drive::SetUp();
@@ -148,7 +148,7 @@ class MachineDrivePathsTest : public testing::temporary_drive {
     find_record record_{};
 };
 
-TEST_F(MachineDrivePathsTest, AFileSwappedForALinkOutsideIsNeverReadOrTruncated) {
+TEST_F(MachineDosPathsTest, AFileSwappedForALinkOutsideIsNeverReadOrTruncated) {
     std::string leak;
     {
         const name_flipper flipper = flip_file();
@@ -170,7 +170,7 @@ TEST_F(MachineDrivePathsTest, AFileSwappedForALinkOutsideIsNeverReadOrTruncated)
     EXPECT_EQ(read_host(folder_ / "secret.txt"), marker + std::string(987, 's'));
 }
 
-TEST_F(MachineDrivePathsTest, ADirectorySwappedForALinkOutsideIsNeverReadCreatedInOrListed) {
+TEST_F(MachineDosPathsTest, ADirectorySwappedForALinkOutsideIsNeverReadCreatedInOrListed) {
     std::string leak;
     {
         const name_flipper flipper = flip_directory();
@@ -193,7 +193,7 @@ TEST_F(MachineDrivePathsTest, ADirectorySwappedForALinkOutsideIsNeverReadCreated
     EXPECT_FALSE(fs::exists(folder_ / "outdir/NEW.TXT"));
 }
 
-TEST_F(MachineDrivePathsTest, FindNextInADirectoryNowALinkOutsideListsNothingThere) {
+TEST_F(MachineDosPathsTest, FindNextInADirectoryNowALinkOutsideListsNothingThere) {
     put_on_drive("D/A.TXT", "");
     put_on_drive("D/B.TXT", "");
     ASSERT_FALSE(dos_find_first_file("D\\*.*", 0).carry);
@@ -205,7 +205,7 @@ TEST_F(MachineDrivePathsTest, FindNextInADirectoryNowALinkOutsideListsNothingThe
     EXPECT_STRNE(record_.name, "SECRET.TXT");
 }
 
-TEST_F(MachineDrivePathsTest, LinksThatStayInsideLeadWhereTheyPoint) {
+TEST_F(MachineDosPathsTest, LinksThatStayInsideLeadWhereTheyPoint) {
     put_on_drive("sub/data.txt", "data");
     const fs::path sub = fs::canonical(drive_ / "sub");
     fs::create_symlink(sub / "data.txt", drive_ / "absolute.txt");
@@ -227,7 +227,7 @@ TEST_F(MachineDrivePathsTest, LinksThatStayInsideLeadWhereTheyPoint) {
     EXPECT_TRUE(fs::is_regular_file(drive_ / "sub/new.txt"));
 }
 
-TEST_F(MachineDrivePathsTest, AFolderDeeperThanAHostPathMountsAndItsFilesOpen) {
+TEST_F(MachineDosPathsTest, AFolderDeeperThanAHostPathMountsAndItsFilesOpen) {
     testing::deep_folder deep(folder_);
     deep.write("DEEP.TXT", "deep");
     ASSERT_TRUE(mount_drive_c(folder_.string()));
@@ -243,7 +243,7 @@ TEST_F(MachineDrivePathsTest, AFolderDeeperThanAHostPathMountsAndItsFilesOpen) {
 
 // 1,100 levels would take as many descriptors were the folder opened a level at a time; the
 // drive holds one.
-TEST_F(MachineDrivePathsTest, AFolderElevenHundredLevelsDeepMountsUnderALimitOf64Descriptors) {
+TEST_F(MachineDosPathsTest, AFolderElevenHundredLevelsDeepMountsUnderALimitOf64Descriptors) {
     testing::deep_folder deep(folder_, 1100, "d");
     deep.write("DEEP.TXT", "deep");
     const std::string path = folder_.string() + deep.below_base();
@@ -260,7 +260,7 @@ TEST_F(MachineDrivePathsTest, AFolderElevenHundredLevelsDeepMountsUnderALimitOf6
 
 // The folder the process has open is the drive, not the one that its path names once another file
 // system is mounted there. The mount lives in a namespace of a child process of its own.
-TEST_F(MachineDrivePathsTest, AFolderMountedOverTheCurrentPathIsNotTheOneMounted) {
+TEST_F(MachineDosPathsTest, AFolderMountedOverTheCurrentPathIsNotTheOneMounted) {
     constexpr int no_namespace = 77;
     put_on_drive("UNDER.TXT", "under");
     const pid_t child = ::fork();

@@ -54,11 +54,11 @@ set_texts texts_for(const char* language) {
     return all;
 }
 
-TEST(ErrorsLngTest, EnglishGivesEverySetWithItsCountAndConversions) {
+TEST(OtherlibErrorsLngTest, EnglishGivesEverySetWithItsCountAndConversions) {
     texts_for("English");
 }
 
-TEST(ErrorsLngTest, GermanTranslatesEverySetWithItsCountAndConversions) {
+TEST(OtherlibErrorsLngTest, GermanTranslatesEverySetWithItsCountAndConversions) {
     const set_texts english = texts_for("English");
     const set_texts german = texts_for("Deutsch");
     const auto sets = message_catalogue();
@@ -67,7 +67,7 @@ TEST(ErrorsLngTest, GermanTranslatesEverySetWithItsCountAndConversions) {
     }
 }
 
-TEST(ErrorsLngTest, TheFileIsCodePage437WithinTheReaderLimit) {
+TEST(OtherlibErrorsLngTest, TheFileIsCodePage437WithinTheReaderLimit) {
     const std::string text = shipped_file();
     EXPECT_LT(text.size(), 65535u);
     const std::string german_letters = "\x84\x94\x81\x8E\x99\x9A\xE1"; // ä ö ü Ä Ö Ü ß

@@ -9,7 +9,7 @@
 #include "support/heap_fixture.hpp"
 
 #include "console/critical.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "file/dos.hpp"
 #include "file/primio.hpp"
 #include "machine/console.hpp"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "except/error.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "machine/memory.hpp"
 #include "support/check_interval.hpp"
 #include "zoheap/global.hpp"

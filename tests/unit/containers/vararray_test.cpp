@@ -1,6 +1,6 @@
 #include "containers/plain_vararray.hpp"
 #include "containers/vararray.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "support/heap_fixture.hpp"
 #include "support/raised.hpp"
 #include "zoheap/global.hpp"

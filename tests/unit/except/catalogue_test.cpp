@@ -2,7 +2,7 @@
 // through the library's own table objects.
 #include "except/catalogue.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "support/message_source_fixture.hpp"
 
 #include <gtest/gtest.h>

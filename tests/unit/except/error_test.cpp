@@ -1,5 +1,5 @@
 #include "except/error.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "zoheap/global.hpp"
 
 #include <gtest/gtest.h>

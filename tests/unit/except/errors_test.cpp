@@ -1,6 +1,6 @@
 #include "support/raised.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "strings/strings.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "support/raised.hpp"
 
 #include "console/critical.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "file/dos.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "support/message_source_fixture.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "file/filename.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "zoheap/global.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "file/filenode.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "file/pool.hpp"
 #include "support/heap_fixture.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "zoheap/global.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "otherlib/lngfile.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "except/messages.hpp"
 #include "file/filename.hpp"
 #include "file/pool.hpp"

@@ -3,7 +3,7 @@
 #include "support/raised.hpp"
 
 #include "console/break_flag.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "file/pool.hpp"
 #include "otherlib/message_store.hpp"
 #include "zoheap/global.hpp"

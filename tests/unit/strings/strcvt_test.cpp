@@ -2,7 +2,7 @@
 #include "support/heap_fixture.hpp"
 #include "support/raised.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "zoheap/global.hpp"
 
 #include <gtest/gtest.h>

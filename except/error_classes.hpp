@@ -1,6 +1,7 @@
-// The catalogue of concrete errors: each class with its fields, code table and text, and the raise
-// operations of the error module. Module names and lines given to constructors are what the user
-// sees; every raiser keeps them as named constants beside its raise.
+// The concrete error classes, each with its fields, code table and text, on the root `error` of
+// except/error.hpp; and the raise operations of the error module. Module names and lines given to
+// constructors are what the user sees; every raiser keeps them in its table of raise sites
+// (except/raise_site.hpp).
 #pragma once
 
 #include "except/error.hpp"
@@ -158,8 +159,11 @@ class file_error : public error {
     std::int32_t shown_code() const noexcept override { return code; }
 };
 
+// The module of the file names, which its file-name errors name; their line is the raiser's.
+inline constexpr const char* filename_module = "file\\filename";
+
 // Raises the file-name error `code` (0 dots, 1 wild, 2 back, 3 noName, 4 noDrive) as a
-// message_error of "file\filename" with the given line.
+// message_error of filename_module with the given line.
 [[noreturn]] void raise_filename_error(std::int16_t code, std::int16_t line);
 
 // The name of the last critical error; resets the last code to 0. Codes outside 0..14 read as

@@ -1,5 +1,6 @@
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 
+#include "except/except_sites.hpp"
 #include "except/message_tables.hpp"
 #include "except/messages.hpp"
 
@@ -9,12 +10,6 @@
 namespace zo {
 
 namespace {
-
-constexpr const char* module_except = "except";
-
-// Raise sites of the error module.
-constexpr std::int16_t line_string_limit = 166; // a bounded copy was handed a text over its limit
-constexpr std::int16_t line_error_check = 173;  // a caller's condition did not hold
 
 constexpr const char* string_limit_key = "@$strlimit";
 
@@ -213,13 +208,15 @@ const char* lng_parser_error::code_text() const {
 
 void check_string_limit(const char* text, std::size_t limit) {
     if (std::strlen(text) > limit) {
-        throw message_error(string_limit_key, module_except, line_string_limit);
+        throw message_error(string_limit_key, except_sites::string_limit.module,
+                            except_sites::string_limit.line);
     }
 }
 
 void error_check(bool condition, const char* message) {
     if (!condition) {
-        throw message_error(message, module_except, line_error_check);
+        throw message_error(message, except_sites::failed_check.module,
+                            except_sites::failed_check.line);
     }
 }
 

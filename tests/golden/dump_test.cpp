@@ -1,25 +1,16 @@
 // The dump format, pinned by the golden files.
+#include "golden/golden_file.hpp"
 #include "support/fixed_heap.hpp"
-
-#include <fstream>
-#include <sstream>
-#include <string>
 
 namespace zo {
 namespace {
 
+using testing::expect_golden;
 using testing::fixed_heap;
-
-std::string golden(const char* name) {
-    std::ifstream in(std::string(ZO_GOLDEN_DIR) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(GoldenDumpTest, FreshHeapPrintsOneLastNode) {
     fixed_heap f;
-    EXPECT_EQ(f.dump(), golden("dump_fresh.txt"));
+    expect_golden(f.dump(), "dump_fresh.txt");
 }
 
 TEST(GoldenDumpTest, DumpListsNodesInIndexOrderWithStatusSerialAndComment) {
@@ -31,7 +22,7 @@ TEST(GoldenDumpTest, DumpListsNodesInIndexOrderWithStatusSerialAndComment) {
     f.heap.set_comment(c, "this is a use comment");
     f.heap.release(a); // the free block keeps "original"
     (void)b;
-    EXPECT_EQ(f.dump(), golden("dump_mixed.txt"));
+    expect_golden(f.dump(), "dump_mixed.txt");
 }
 
 TEST(GoldenDumpTest, CorruptedDumpStillPrintsEveryRingNode) {
@@ -40,7 +31,7 @@ TEST(GoldenDumpTest, CorruptedDumpStillPrintsEveryRingNode) {
     f.heap.allocate(10);
     f.heap.nodes[2].prev = 0;
     f.heap.nodes[0].size += 2;
-    EXPECT_EQ(f.dump(), golden("dump_corrupted.txt"));
+    expect_golden(f.dump(), "dump_corrupted.txt");
 }
 
 } // namespace

@@ -1,16 +1,15 @@
 // The program's deterministic start, pinned by its golden file.
+#include "golden/golden_file.hpp"
 #include "support/program_runner.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace zo {
 namespace {
 
-using testing::contents;
+using testing::expect_golden;
 using testing::program_run;
 using testing::run_until;
 
@@ -23,7 +22,7 @@ TEST(GoldenHeaptestTest, OutputUpToTheDumpAfter1024IterationsIsTheSameEveryRun) 
     ASSERT_TRUE(second.exited_zero());
     const std::string prefix = first.output.substr(0, first.output.find(after_2048));
     EXPECT_EQ(prefix, second.output.substr(0, second.output.find(after_2048)));
-    EXPECT_EQ(prefix, contents(std::filesystem::path(ZO_GOLDEN_DIR) / "heaptest_start.txt"));
+    expect_golden(prefix, "heaptest_start.txt");
 }
 
 } // namespace

@@ -16,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,13 +32,6 @@ namespace zo::testing {
 
 // The time limit of a run that a test watches: one that hangs fails instead of stalling.
 inline constexpr std::chrono::seconds watchdog_limit{20};
-
-inline std::string contents(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A temporary folder that holds the shipped language file, as the README runs the program.
 struct program_folder {

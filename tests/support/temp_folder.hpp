@@ -1,15 +1,24 @@
-// A fresh folder in the host's temporary folder, removed with everything in it.
+// A fresh folder in the host's temporary folder, removed with everything in it, and the bytes
+// of a file.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
 #include <unistd.h>
 
 namespace zo::testing {
+
+inline std::string contents(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 class temp_folder {
   public:

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <termios.h>
 #include <vector>
@@ -110,10 +108,7 @@ TEST(HeaptestGlyphsTest, GermanTextsShowTheirUmlautsOnAUtf8Terminal) {
     if (!pseudo_terminal::available()) {
         GTEST_SKIP() << "no pseudo-terminal on this host";
     }
-    std::ifstream shipped(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng", std::ios::binary);
-    std::stringstream text;
-    text << shipped.rdbuf();
-    std::string damaged = text.str();
+    std::string damaged = testing::contents(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng");
     const std::string intact = "Deutsch: \"kein Speicher frei f\x81r %ld Bytes\"";
     const std::size_t at = damaged.find(intact);
     ASSERT_NE(at, std::string::npos);

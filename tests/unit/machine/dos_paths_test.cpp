@@ -3,6 +3,7 @@
 // folder of any depth mounts.
 #include "support/deep_folder.hpp"
 #include "support/drive_fixture.hpp"
+#include "support/temp_folder.hpp"
 
 #include "machine/dos_files.hpp"
 
@@ -12,9 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -30,13 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string marker = "SECRET-MARKER";
-
-std::string read_host(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Flips a name of the drive between two states on a thread of its own, as another process
 // writing into the mounted folder would, until it is destroyed.
@@ -167,7 +159,7 @@ TEST_F(MachineDosPathsTest, AFileSwappedForALinkOutsideIsNeverReadOrTruncated) {
         });
     }
     EXPECT_EQ(leak, "");
-    EXPECT_EQ(read_host(folder_ / "secret.txt"), marker + std::string(987, 's'));
+    EXPECT_EQ(zo::testing::contents(folder_ / "secret.txt"), marker + std::string(987, 's'));
 }
 
 TEST_F(MachineDosPathsTest, ADirectorySwappedForALinkOutsideIsNeverReadCreatedInOrListed) {

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@ namespace {
 
 using machine::read_host_file;
 using machine::whole_file_limit;
+using testing::contents;
 using testing::temp_folder;
 
 TEST(MachineHostFilesTest, AFileIsReadWholeWithEveryByte) {
@@ -64,13 +63,6 @@ TEST(MachineHostFilesTest, MissingFilesAndOtherKindsAreRefusedWithAReason) {
         EXPECT_FALSE(file.read) << c.path;
         EXPECT_EQ(file.failure, c.failure) << c.path;
     }
-}
-
-std::string contents(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The names in a folder, in byte order.

@@ -2,6 +2,8 @@
 // English and in German, with the entry counts of the tables and the conversions of every format.
 // A table that another test has localized holds only formats with its defaults' conversions, so
 // the catalogue's texts serve as the models whenever this runs.
+#include "support/temp_folder.hpp"
+
 #include "except/catalogue.hpp"
 #include "except/messages.hpp"
 #include "file/pool.hpp"
@@ -11,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,8 +20,7 @@ namespace zo {
 namespace {
 
 std::string shipped_file() {
-    std::ifstream in(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return testing::contents(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng");
 }
 
 // The texts of every set the program asks for (the catalogue, whose own test pins the list), as

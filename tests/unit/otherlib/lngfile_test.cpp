@@ -12,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -182,9 +180,8 @@ class OtherlibLngfileErrorTextsTest : public OtherlibLngfileTest {
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         OtherlibLngfileTest::SetUp();
-        std::ifstream shipped(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng",
-                              std::ios::binary);
-        put_on_drive("errors.lng", std::string(std::istreambuf_iterator<char>(shipped), {}));
+        put_on_drive("errors.lng",
+                     testing::contents(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng"));
     }
 };
 

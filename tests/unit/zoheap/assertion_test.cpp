@@ -14,7 +14,7 @@
 namespace zo {
 namespace {
 
-TEST(HeapAssertionDeathTest, FollowsTheLibrarysBuildNotTheIncludingFilesNdebug) {
+TEST(ZoheapAssertionDeathTest, FollowsTheLibrarysBuildNotTheIncludingFilesNdebug) {
 #if ZOHEAP_ASSERTIONS
     EXPECT_DEATH(ZOHEAP_ASSERT(1 + 1 == 3), "Assertion `1 \\+ 1 == 3' failed");
 #else

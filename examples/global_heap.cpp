@@ -1,6 +1,6 @@
 // The global heap: every allocation of the library goes through it. Allocates with a use comment,
-// prints a dump between the program's own lines, sums the heap up, catches a bad release and reads
-// its facts, then lets the checks as you go find a write past a block's end.
+// prints a dump between the program's own lines, sums the heap up, catches a bad release, lets the
+// checks as you go find a write past a block's end, and reads the facts of the refused release.
 #include <zoheap/heap.hpp>
 #include <zoheap/views/stats.hpp>
 
@@ -45,14 +45,16 @@ int main() {
     }
 
     // Without the checks the release of the damaged block is refused, and the error names the
-    // block below it, the likely writer past its end.
+    // block whose header was overwritten and the block below it, the likely writer past its end.
     zo::global_heap.check_every(0);
     try {
         zo::release_plain(next);
     } catch (const zo::memory_failure& e) {
         std::printf("%s\n", e.what());
-        if (const zo::pointer_facts* found = e.facts(); found != nullptr && found->below) {
-            std::printf("the block below is \"%s\", serial %u\n", found->below->comment,
+        if (const zo::pointer_facts* found = e.facts();
+            found != nullptr && found->here && found->below) {
+            std::printf("the header of \"%s\" was overwritten, likely by \"%s\", serial %u\n",
+                        found->here->comment, found->below->comment,
                         unsigned{found->below->serial});
         }
     }

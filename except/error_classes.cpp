@@ -4,7 +4,6 @@
 #include "except/message_tables.hpp"
 #include "except/messages.hpp"
 
-#include <cstdio>
 #include <cstring>
 
 namespace zo {
@@ -104,44 +103,8 @@ const char* memory_failure::text() const {
     return error_text_buffer.format_checked(length(fmt) + length(name), fmt, name);
 }
 
-namespace {
-
-// The facts in the dump's notation: addresses as its five hex digits, sizes and serials decimal,
-// the status as its "+" or "-".
-int put_block(char* out, std::size_t room, const block_facts& b) noexcept {
-    return std::snprintf(out, room, "%d: %05lx %c %lu serial %u %s%s%s", int{b.node},
-                         static_cast<unsigned long>(b.start), b.serial != 0 ? '+' : '-',
-                         static_cast<unsigned long>(b.size), unsigned{b.serial},
-                         b.comment != nullptr ? "\"" : "no comment",
-                         b.comment != nullptr ? b.comment : "", b.comment != nullptr ? "\"" : "");
-}
-
-} // namespace
-
 std::size_t memory_failure::facts_line(char* out, std::size_t room) const noexcept {
-    if (!facts_ || room == 0) {
-        return 0;
-    }
-    const pointer_facts& f = *facts_;
-    if (!f.in_memory) {
-        return static_cast<std::size_t>(
-            std::snprintf(out, room, "the pointer lies outside simulated memory"));
-    }
-    int n = std::snprintf(out, room, "at %05lx: ", static_cast<unsigned long>(f.address));
-    const auto rest = [&] { return room > static_cast<std::size_t>(n) ? room - n : 0; };
-    if (!f.in_region) {
-        n += std::snprintf(out + n, rest(), "outside the heap's region");
-    } else if (f.named) {
-        n += std::snprintf(out + n, rest(), "header names the block in use ");
-        n += put_block(out + n, rest(), *f.named);
-    } else {
-        n += std::snprintf(out + n, rest(), "header %u names no block in use", unsigned{f.header});
-        if (f.below) {
-            n += std::snprintf(out + n, rest(), "; the block below is ");
-            n += put_block(out + n, rest(), *f.below);
-        }
-    }
-    return static_cast<std::size_t>(n) < room ? static_cast<std::size_t>(n) : room - 1;
+    return facts_ ? name_pointer(out, room, *facts_) : 0;
 }
 
 parse_error::parse_error(const char* file, std::int16_t line)

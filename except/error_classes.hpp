@@ -4,6 +4,7 @@
 // (except/raise_site.hpp).
 #pragma once
 
+#include "except/block_facts.hpp"
 #include "except/error.hpp"
 
 #include <cstddef>
@@ -45,43 +46,14 @@ class memory_error : public error {
     const char* text() const override;
 };
 
-// block_facts: one block of a heap as its dump line shows it: its node, the linear address of its
-// start (its header), its size (the header included), its serial (0 for a free block) and its use
-// comment (null for none; a literal that outlives the block).
-struct block_facts {
-    std::int16_t node;
-    std::uint32_t start;
-    std::uint32_t size;
-    std::uint16_t serial;
-    const char* comment;
-};
-
-// pointer_facts: what the heap found at a pointer it refused, gathered when it refused it.
-// - `in_memory`: the pointer lies inside simulated memory; only then is `address` its linear
-//   address (else 0) and can the rest be known.
-// - `in_region`: its header (the 2 bytes before it) lies inside the heap's region.
-// - `header`: the node index that header holds, when in_region.
-// - `named`: the block in use that the header names, when it names one (a node in the ring, in
-//   use, that starts elsewhere: the header was overwritten, or the pointer is no block's).
-// - `below`: when the header names no block in use (overwritten, a pointer into the middle of a
-//   block, a released block), the block that holds the byte just below the header: for a
-//   block's own header the block that ends there, the likely writer past its end; for a pointer
-//   into a block, that block.
-struct pointer_facts {
-    bool in_memory;
-    bool in_region;
-    std::uint32_t address;
-    std::uint16_t header;
-    std::optional<block_facts> named;
-    std::optional<block_facts> below;
-};
-
 // memory_failure: damage or a bad pointer found by the heap. Codes: 0 EmptyList, 1 BadPtr1,
 // 2 BadPtr2; any other code reads as "unknown". A bad pointer's failure (BadPtr1, BadPtr2 from
-// release, set_comment, node_of) carries the pointer's facts, read through `facts` (null for
-// none); `text` stays the code's text, and `what` adds the facts on a line of the dump's notation
-// (node, address, status, size, serial, comment), here for a header overwritten from below:
-//   at 2a6c4: header 30583 names no block in use; the block below is 3: 2a6c2 + 58 serial 59 "x"
+// release, set_comment, node_of) carries the pointer's facts (except/block_facts.hpp), read
+// through `facts` (null for none); `text` stays the code's text, and `what` adds the facts on a
+// line in the dump's notation, as name_pointer writes it, here for a header overwritten from
+// below (the host pointers shortened):
+//   at 2a6c4 (0x55...c4): header 30583 names no block in use; the block here is
+//   4: 2a6c2 (0x55...c2) + 20 serial 60 no comment; the block below is 3: ... serial 59 "x"
 class memory_failure : public error {
   public:
     std::int8_t code;

@@ -6,7 +6,8 @@
 // - `in_memory(p)` tells whether p points into it; every other pointer is foreign and must never be
 //   turned into a linear address.
 // - `linear_address(p)` is p - base for a pointer into it (segment * 16 + offset on the PC);
-//   `far_pointer_of(a)` is base + a, the normalised far pointer of linear address a.
+//   `far_pointer_of(a)` is base + a, the normalised far pointer of linear address a;
+//   `host_address(a)` the same as a number, for reports.
 // - `far_ptr<T>` is the 4-byte far pointer stored inside records that live in simulated memory
 //   (heap blocks, pool pieces): offset word then segment word, little-endian, alignment 1. The null
 //   far pointer 0000:0000 stands for nullptr; linear address 0 holds the interrupt vector table,
@@ -38,6 +39,12 @@ inline std::uint32_t linear_address(const void* p) noexcept {
 
 inline std::byte* far_pointer_of(std::uint32_t a) noexcept {
     return real_mode_memory + a;
+}
+
+// The host's address of linear address a, as a debugger shows the pointer far_pointer_of(a):
+// computed as a number, so any a may be asked about, inside simulated memory or not.
+inline std::uintptr_t host_address(std::uint32_t a) noexcept {
+    return reinterpret_cast<std::uintptr_t>(real_mode_memory) + a;
 }
 
 // A far pointer as the PC stores it in memory: 4 bytes, no alignment requirement.

@@ -2,8 +2,11 @@
 
 #include "except/error_classes.hpp"
 #include "machine/console.hpp"
+#include "machine/memory.hpp"
 #include "views/dump_json.hpp"
 #include "zoheap/heap_errors.hpp"
+
+#include <cstdint>
 
 namespace zo {
 
@@ -21,18 +24,22 @@ void write_error_members(json_line& line, const char* module, std::int16_t at, c
     line.key("text").text(text);
 }
 
+// A host pointer as a debugger shows it: a text, since its 64 bits are past JSON's exact numbers.
+void write_host(json_line& line, std::uintptr_t host) {
+    char text[2 + 2 * sizeof host + 1];
+    name_host(text, sizeof text, host);
+    line.key("host").text(text);
+}
+
 void write_block(json_line& line, const char* name, const std::optional<block_facts>& block) {
     line.key(name);
     if (!block) {
         line.null();
         return;
     }
-    line.begin_object()
-        .key("node")
-        .number(block->node)
-        .key("address")
-        .number(block->start)
-        .key("status")
+    line.begin_object().key("node").number(block->node).key("address").number(block->start);
+    write_host(line, machine::host_address(block->start));
+    line.key("status")
         .text(block->serial != 0 ? "in use" : "free")
         .key("size")
         .number(block->size)
@@ -43,15 +50,29 @@ void write_block(json_line& line, const char* name, const std::optional<block_fa
         .end_object();
 }
 
-// What a refused pointer hit, as memory_failure::facts has it.
+// What a refused pointer hit, or what stood at the user pointer of a block whose header a check
+// found damaged, as the failure's facts have it.
 void write_pointer(json_line& line, const pointer_facts& f) {
     line.key("pointer").begin_object().key("address");
     f.in_memory ? line.number(f.address) : line.null();
+    write_host(line, f.host);
     line.key("header");
     f.in_region ? line.number(f.header) : line.null();
     write_block(line, "named", f.named);
+    write_block(line, "here", f.here);
     write_block(line, "below", f.below);
     line.end_object();
+}
+
+// The facts an error carries about a pointer, null for none.
+const pointer_facts* pointer_facts_of(const error& e) {
+    if (const auto* failure = dynamic_cast<const memory_failure*>(&e); failure != nullptr) {
+        return failure->facts();
+    }
+    if (const auto* check = dynamic_cast<const heap_check_failure*>(&e); check != nullptr) {
+        return check->facts();
+    }
+    return nullptr;
 }
 
 // What a check as you go found, and in which iteration (null before the stress loop).
@@ -107,9 +128,8 @@ void json_report::caught_error(const error& e) {
     json_line line;
     begin(line, "error");
     write_error_members(line, e.file, e.line, e.text());
-    if (const auto* failure = dynamic_cast<const memory_failure*>(&e);
-        failure != nullptr && failure->facts() != nullptr) {
-        write_pointer(line, *failure->facts());
+    if (const pointer_facts* facts = pointer_facts_of(e); facts != nullptr) {
+        write_pointer(line, *facts);
     }
     if (const auto* check = dynamic_cast<const heap_check_failure*>(&e); check != nullptr) {
         write_check(line, *check, error_iteration_);

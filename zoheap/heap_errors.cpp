@@ -4,10 +4,11 @@
 
 #include "except/error_classes.hpp"
 #include "except/messages.hpp"
+#include "except/raise_site.hpp"
 #include "machine/memory.hpp"
 
 #include <cstring>
-#include <iterator>
+#include <optional>
 
 namespace zo {
 
@@ -15,39 +16,30 @@ namespace {
 
 constexpr const char* module_name = "zoheap\\zoheap";
 
-// The heap's failures, one row each: the line the user sees and the code (none for a class
-// without codes). Each row's comment gives the failure's likely cause.
-enum class failure : std::uint8_t {
-    no_block,
-    empty_list,
-    release_bad1,
-    release_bad2,
-    comment_bad1,
-    comment_bad2,
-    check_failed,
-};
-struct raise_site {
-    std::int16_t line;
-    std::int8_t code;
-};
-constexpr std::int8_t no_code = -1;
-constexpr raise_site sites[] = {
-    {100, no_code},   // memory_error: the region is exhausted, or too fragmented for the request
-    {122, EmptyList}, // a split needs a node, none is spare: more blocks than the table holds
-    {185, BadPtr1},   // release: a foreign or middle pointer, or a header overwritten from below
-    {186, BadPtr2},   // release: the block is free already, a second release
-    {222, BadPtr1},   // set_comment, node_of: as on release
-    {223, BadPtr2},   // set_comment, node_of: a released block's pointer
-    {260, no_code},   // a check as you go: a write outside a block or into the node table
-};
-static_assert(std::size(sites) == static_cast<std::size_t>(failure::check_failed) + 1);
+// The heap's raise sites, one row per failure, each with its likely cause.
+// memory_error: the region is exhausted, or too fragmented for the request
+constexpr raise_site no_block{module_name, raise_line{100}};
+// a split needs a node, none is spare: more blocks than the table holds
+constexpr raise_site empty_list{module_name, raise_line{122}, raise_code{EmptyList}};
+// release: a foreign or middle pointer, or a header overwritten from below or before the block
+constexpr raise_site release_bad1{module_name, raise_line{185}, raise_code{BadPtr1}};
+// release: the block is free already, a second release
+constexpr raise_site release_bad2{module_name, raise_line{186}, raise_code{BadPtr2}};
+// set_comment, node_of: as on release
+constexpr raise_site comment_bad1{module_name, raise_line{222}, raise_code{BadPtr1}};
+// set_comment, node_of: a released block's pointer
+constexpr raise_site comment_bad2{module_name, raise_line{223}, raise_code{BadPtr2}};
+// a check as you go: a write outside a block or into the node table
+constexpr raise_site check_failed{module_name, raise_line{260}};
 
-constexpr const raise_site& site_of(failure f) {
-    return sites[static_cast<std::size_t>(f)];
+// Every memory_failure of the heap is raised here, with the code and the line of its row, and
+// what the heap found at a pointer it refused.
+[[noreturn]] void raise_memory_failure(raise_code code, raise_line line) {
+    throw memory_failure(static_cast<std::int8_t>(code.value), module_name, line);
 }
-
-[[noreturn]] void raise_failure(failure f) {
-    throw memory_failure(site_of(f).code, module_name, site_of(f).line);
+[[noreturn]] void raise_memory_failure(raise_code code, raise_line line,
+                                       const pointer_facts& found) {
+    throw memory_failure(static_cast<std::int8_t>(code.value), found, module_name, line);
 }
 
 // A language file may translate it. The message catalogue leaves it out: the shipped errors.lng
@@ -63,7 +55,8 @@ block_facts facts_of(const zoheap& heap, std::int32_t k) {
     return block_facts{static_cast<std::int16_t>(k), n.start, n.size, n.serial, n.comment};
 }
 
-// The ring block that holds linear address a, -1 when none does.
+// The first ring block, in table order, that holds linear address a, or that starts at it; -1
+// when none does.
 std::int32_t block_holding(const zoheap& heap, std::uint32_t a) {
     for (std::int32_t k = 0; k < heap.node_capacity; ++k) {
         const zoheap_node& n = heap.nodes[k];
@@ -73,10 +66,23 @@ std::int32_t block_holding(const zoheap& heap, std::uint32_t a) {
     }
     return -1;
 }
+std::int32_t block_starting(const zoheap& heap, std::uint32_t a) {
+    for (std::int32_t k = 0; k < heap.node_capacity; ++k) {
+        if (heap.nodes[k].prev != -1 && heap.nodes[k].start == a) {
+            return k;
+        }
+    }
+    return -1;
+}
 
-// What the header in front of p names, and the block below it when that is no block in use.
+std::optional<block_facts> facts_of_block(const zoheap& heap, std::int32_t k) {
+    return k == -1 ? std::nullopt : std::optional(facts_of(heap, k));
+}
+
+// What the header in front of p names, the block that starts there and the block below it.
 pointer_facts facts_at(const zoheap& heap, const void* p) {
     pointer_facts f{};
+    f.host = reinterpret_cast<std::uintptr_t>(p);
     f.in_memory = machine::in_memory(p);
     if (!f.in_memory) {
         return f;
@@ -92,27 +98,37 @@ pointer_facts facts_at(const zoheap& heap, const void* p) {
     const std::uint16_t k = f.header;
     if (k < heap.node_capacity && heap.nodes[k].prev != -1 && heap.nodes[k].serial != 0) {
         f.named = facts_of(heap, k);
-    } else if (header > heap.region_start) {
-        const std::int32_t below = block_holding(heap, header - 1);
-        if (below != -1) {
-            f.below = facts_of(heap, below);
-        }
+    }
+    f.here = facts_of_block(heap, block_starting(heap, header));
+    if (header > heap.region_start) {
+        f.below = facts_of_block(heap, block_holding(heap, header - 1));
     }
     return f;
 }
 
-[[noreturn]] void raise_bad_pointer(failure f, const zoheap& heap, const void* p) {
-    throw memory_failure(site_of(f).code, facts_at(heap, p), module_name, site_of(f).line);
+[[noreturn]] void raise_bad_pointer(const raise_site& site, const zoheap& heap, const void* p) {
+    raise_memory_failure(site.code, site.line, facts_at(heap, p));
+}
+
+// A header a whole-heap check found damaged is reported as a release of the block's pointer
+// would report it, naming the block whose header it is and the block below.
+std::optional<pointer_facts> facts_of_verdict(const zoheap& heap, heap_verdict found) {
+    if (found.verdict != zoheap::header_verdict) {
+        return std::nullopt;
+    }
+    const std::uint32_t start = heap.nodes[found.node].start;
+    return facts_at(heap, machine::far_pointer_of(start + zoheap::header_size));
 }
 
 } // namespace
 
 void raise_no_block(std::int32_t shown_size) {
-    throw memory_error(shown_size, module_name, site_of(failure::no_block).line);
+    throw memory_error(shown_size, module_name, no_block.line);
 }
 
-void raise_check_failure(std::uint64_t operation, heap_verdict found) {
-    throw heap_check_failure(operation, found, module_name, site_of(failure::check_failed).line);
+void raise_check_failure(const zoheap& heap, std::uint64_t operation, heap_verdict found) {
+    throw heap_check_failure(operation, found, facts_of_verdict(heap, found), module_name,
+                             check_failed.line);
 }
 
 const char* heap_check_failure::text() const {
@@ -124,22 +140,24 @@ const char* heap_check_failure::text() const {
     return error_text_buffer.format_checked(n, fmt, static_cast<long>(operation), int{node}, shown);
 }
 
+std::size_t heap_check_failure::facts_line(char* out, std::size_t room) const noexcept {
+    return facts_ ? name_pointer(out, room, *facts_) : 0;
+}
+
 void zoheap::raise_no_fit(std::uint32_t bytes) {
     raise_no_block(static_cast<std::int32_t>(bytes));
 }
 
 void zoheap::raise_empty_list() {
-    raise_failure(failure::empty_list);
+    raise_memory_failure(empty_list.code, empty_list.line);
 }
 
 void zoheap::reject_release(const void* p, std::int16_t verdict) const {
-    raise_bad_pointer(verdict == free_block ? failure::release_bad2 : failure::release_bad1, *this,
-                      p);
+    raise_bad_pointer(verdict == free_block ? release_bad2 : release_bad1, *this, p);
 }
 
 void zoheap::reject_comment(const void* p, std::int16_t verdict) const {
-    raise_bad_pointer(verdict == free_block ? failure::comment_bad2 : failure::comment_bad1, *this,
-                      p);
+    raise_bad_pointer(verdict == free_block ? comment_bad2 : comment_bad1, *this, p);
 }
 
 } // namespace zo

@@ -77,7 +77,7 @@ void zoheap::checked_operation() {
     }
     const heap_verdict found = verify();
     if (found.verdict != nullptr) {
-        raise_check_failure(operations, found);
+        raise_check_failure(*this, operations, found);
     }
 }
 

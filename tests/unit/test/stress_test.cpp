@@ -3,11 +3,13 @@
 
 #include "console/break_flag.hpp"
 #include "machine/console.hpp"
+#include "machine/memory.hpp"
 #include "test/json_report.hpp"
 #include "test/r250.hpp"
 #include "test/stress.hpp"
 #include "zoheap/heap_errors.hpp"
 
+#include <cstdio>
 #include <string>
 
 namespace zo {
@@ -16,6 +18,21 @@ namespace {
 using testing::raised;
 
 using testing::private_heap;
+
+// A host pointer as the JSON gives it, and a block of a pointer's facts.
+std::string host_json(std::uint32_t address) {
+    char text[32];
+    std::snprintf(text, sizeof text, "\"0x%lx\"",
+                  static_cast<unsigned long>(machine::host_address(address)));
+    return text;
+}
+std::string block_json(const zoheap& heap, std::int16_t k) {
+    const zoheap_node& n = heap.nodes[k];
+    return R"({"node":)" + std::to_string(k) + R"(,"address":)" + std::to_string(n.start) +
+           R"(,"host":)" + host_json(n.start) + R"(,"status":"in use","size":)" +
+           std::to_string(n.size) + R"(,"serial":)" + std::to_string(n.serial) + R"(,"comment":)" +
+           (n.comment != nullptr ? "\"" + std::string(n.comment) + "\"" : "null") + "}";
+}
 
 // The stress loop on a private heap whose slots the test fills itself.
 class TestStressLoopTest : public ::testing::Test {
@@ -97,7 +114,8 @@ TEST_F(TestStressLoopTest, AFailingIterationIsAnErrorDumpInJson) {
 }
 
 // A test block's header overwritten before the loop: the first operation's check finds it. The
-// text report adds one line naming the iteration; the JSON error carries the check's facts.
+// text report adds one line naming the iteration; the JSON error carries the check's facts and
+// those of the damaged header.
 TEST_F(TestStressLoopTest, ABrokenHeapFoundByTheChecksNamesItsIterationInTheReports) {
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json);
@@ -115,10 +133,16 @@ TEST_F(TestStressLoopTest, ABrokenHeapFoundByTheChecksNamesItsIterationInTheRepo
         const std::string out = capture.text();
         const std::string node = std::to_string(k);
         if (json) {
-            EXPECT_NE(out.find(R"("check":{"operation":1,"node":)" + node +
-                               R"(,"verdict":"header does not hold its node","iteration":0}})"),
+            const std::string error = out.substr(out.rfind("{\"kind\":\"error\""));
+            EXPECT_NE(error.find(R"("check":{"operation":1,"node":)" + node +
+                                 R"(,"verdict":"header does not hold its node","iteration":0}})"),
                       std::string::npos)
-                << out.substr(out.rfind("{\"kind\":\"error\""));
+                << error;
+            EXPECT_NE(error.find(R"("pointer":{"address":)" + std::to_string(header + 2) +
+                                 R"(,"host":)" + host_json(header + 2) +
+                                 R"(,"header":30583,"named":null,"here":{"node":)" + node + ","),
+                      std::string::npos)
+                << error;
         } else {
             const std::string tail = "error caught in test block\nheap check failed at operation "
                                      "1: node " +
@@ -135,17 +159,18 @@ TEST_F(TestStressLoopTest, ABrokenHeapFoundByTheChecksNamesItsIterationInTheRepo
     }
 }
 
-// A refused pointer's facts go into the JSON error; the text report keeps its lines as they are.
+// A refused pointer's facts go into the JSON error, each address with its host pointer; the
+// text report keeps its lines as they are.
 TEST(TestStressReportTest, ARefusedPointersFactsAreInTheJsonErrorOnly) {
     private_heap p(512, 8);
     void* low = p.heap.allocate(20);
     p.heap.set_comment(low, "writer");
     void* high = p.heap.allocate(20);
+    const std::int16_t victim = p.heap.node_of(high);
     const std::uint32_t header = machine::linear_address(high) - zoheap::header_size;
     machine::unchecked_store_word(machine::far_pointer_of(header), 0x7777);
     p.heap.check_every(0);
     const memory_failure e = raised<memory_failure>([&] { p.heap.release(high); });
-    const zoheap_node& below = p.heap.nodes[p.heap.node_of(low)];
     {
         machine::console_capture capture;
         text_output().caught_error(e);
@@ -159,10 +184,12 @@ TEST(TestStressReportTest, ARefusedPointersFactsAreInTheJsonErrorOnly) {
     EXPECT_EQ(capture.text(),
               R"({"kind":"error","module":"zoheap\\zoheap","line":185,"text":"memory failure: )"
               R"(BadPtr1","pointer":{"address":)" +
-                  std::to_string(header + 2) + R"(,"header":30583,"named":null,"below":{"node":)" +
-                  std::to_string(p.heap.node_of(low)) + R"(,"address":)" +
-                  std::to_string(below.start) + R"(,"status":"in use","size":22,"serial":)" +
-                  std::to_string(below.serial) + R"(,"comment":"writer"}}})" + "\n");
+                  std::to_string(header + 2) + R"(,"host":)" + host_json(header + 2) +
+                  R"(,"header":30583,"named":null,"here":)" + block_json(p.heap, victim) +
+                  R"(,"below":)" + block_json(p.heap, p.heap.node_of(low)) + "}}\n");
+    p.heap.check_every(0);
+    machine::unchecked_store_word(machine::far_pointer_of(header),
+                                  static_cast<std::uint16_t>(victim));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// What the heap's errors tell: a refused pointer's facts (the block its header names, or the
-// block below it), what() as std::exception shows it, and the checks as you go.
+// What the heap's errors tell: a refused pointer's facts (the block its header names, the block
+// that starts there, the block below it), what() as std::exception shows it, and the checks as
+// you go with the facts of a damaged header.
 #include "machine/memory_checker.hpp"
 #include "support/check_interval.hpp"
 #include "support/heap_fixture.hpp"
@@ -24,6 +25,13 @@ std::string hex5(std::uint32_t a) {
     return text;
 }
 
+// A host pointer as the reports show it.
+std::string host_text(std::uintptr_t p) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(p));
+    return text;
+}
+
 std::uint32_t header_address(const void* p) {
     return machine::linear_address(p) - zoheap::header_size;
 }
@@ -43,9 +51,9 @@ struct three_blocks {
     std::int16_t node(void* b) const { return p.heap.node_of(b); }
 };
 
-// A bad pointer, how it was made, and the facts its error names: the block the header names
-// (by the comment of the block, null for none), the block below (likewise) and what() beyond
-// the text.
+// A bad pointer, how it was made, and the facts its error names: the block the header names,
+// the block that starts at the header and the block below it (each by its comment, null for
+// none), and a piece of what() beyond the text.
 struct bad_pointer_case {
     const char* name;
     std::function<void*(three_blocks&)> make;
@@ -53,6 +61,7 @@ struct bad_pointer_case {
     bool in_memory;
     bool in_region;
     const char* named_comment;
+    const char* here_comment;
     const char* below_comment;
     const char* what_contains;
 };
@@ -63,43 +72,51 @@ const bad_pointer_case bad_pointer_cases[] = {
          t.p.heap.release(t.mid);
          return t.mid;
      },
-     BadPtr2, true, true, nullptr, "writer", "names no block in use; the block below is "},
+     BadPtr2, true, true, nullptr, "victim", "writer", "names no block in use; the block here is "},
     {"a pointer into the middle of a block",
      [](three_blocks& t) {
          std::memset(t.mid, 0xFF, 20);
          return static_cast<char*>(t.mid) + 10;
      },
-     BadPtr1, true, true, nullptr, "victim",
+     BadPtr1, true, true, nullptr, nullptr, "victim",
      "header 65535 names no block in use; the block below is "},
     {"an overwritten header after a write past the block below",
      [](three_blocks& t) {
          machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)), 0x7777);
          return t.mid;
      },
-     BadPtr1, true, true, nullptr, "writer", "\"writer\""},
+     BadPtr1, true, true, nullptr, "victim", "writer", "header 30583 names no block in use"},
+    {"a write just before the user bytes, a[-1]",
+     [](three_blocks& t) {
+         const auto k = static_cast<std::uint16_t>(t.node(t.mid));
+         machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)),
+                                       static_cast<std::uint16_t>(k | 'x' << 8));
+         return t.mid;
+     },
+     BadPtr1, true, true, nullptr, "victim", "writer", "; the block here is "},
     {"a header overwritten with another live block's node",
      [](three_blocks& t) {
          machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)),
                                        static_cast<std::uint16_t>(t.node(t.high)));
          return t.mid;
      },
-     BadPtr1, true, true, "above", nullptr, "header names the block in use "},
+     BadPtr1, true, true, "above", "victim", "writer", "header names the block in use "},
     {"a pointer from outside simulated memory",
      [](three_blocks&) {
          static int host_object = 0;
          return static_cast<void*>(&host_object);
      },
-     BadPtr1, false, false, nullptr, nullptr, "the pointer lies outside simulated memory"},
+     BadPtr1, false, false, nullptr, nullptr, nullptr, " lies outside simulated memory"},
     {"a pointer into simulated memory outside the heap's region",
      [](three_blocks& t) { return machine::far_pointer_of(t.p.heap.region_end + 16); }, BadPtr1,
-     true, false, nullptr, nullptr, "outside the heap's region"},
+     true, false, nullptr, nullptr, nullptr, "outside the heap's region"},
 };
 
 const char* comment_of(const std::optional<block_facts>& b) {
     return b ? b->comment : nullptr;
 }
 
-TEST(ZoheapHeapErrorsBadPointerTest, EachNamesWhatItsHeaderNamesOrTheBlockBelow) {
+TEST(ZoheapHeapErrorsBadPointerTest, EachNamesWhatItsHeaderNamesTheBlockHereAndTheBlockBelow) {
     for (const bad_pointer_case& c : bad_pointer_cases) {
         SCOPED_TRACE(c.name);
         three_blocks t;
@@ -111,25 +128,29 @@ TEST(ZoheapHeapErrorsBadPointerTest, EachNamesWhatItsHeaderNamesOrTheBlockBelow)
         EXPECT_EQ(t.p.heap.rover, before.rover); // refused without a change
         ASSERT_NE(e.facts(), nullptr);
         const pointer_facts& f = *e.facts();
+        EXPECT_EQ(f.host, reinterpret_cast<std::uintptr_t>(bad));
         EXPECT_EQ(f.in_memory, c.in_memory);
         EXPECT_EQ(f.in_region, c.in_region);
         if (c.in_memory) {
             EXPECT_EQ(f.address, machine::linear_address(bad));
         }
         EXPECT_STREQ(comment_of(f.named), c.named_comment);
+        EXPECT_STREQ(comment_of(f.here), c.here_comment);
         EXPECT_STREQ(comment_of(f.below), c.below_comment);
         const std::string what = e.what();
         EXPECT_EQ(what.rfind(std::string(e.text()) + "\n", 0), 0u) << what;
         EXPECT_NE(what.find(c.what_contains), std::string::npos) << what;
-        if (c.in_memory) {
-            EXPECT_NE(what.find("at " + hex5(f.address) + ": "), std::string::npos) << what;
-        }
+        const std::string pointer = host_text(reinterpret_cast<std::uintptr_t>(bad));
+        const std::string at = c.in_memory ? "at " + hex5(f.address) + " (" + pointer + "): "
+                                           : "the pointer " + pointer + " lies";
+        EXPECT_NE(what.find(at), std::string::npos) << what;
     }
 }
 
-// The facts of the block below name it as the dump's line does: node, start, status, size,
-// serial and comment; the same facts come with set_comment's and node_of's refusal.
-TEST(ZoheapHeapErrorsBadPointerTest, TheBlockBelowIsTheDumpsLineOfIt) {
+// The blocks of the facts are named as the dump's line names them: node, start (and its host
+// pointer), status, size, serial and comment; the block here is named before the block below.
+// The same facts come with set_comment's and node_of's refusal.
+TEST(ZoheapHeapErrorsBadPointerTest, TheBlocksAreTheDumpsLinesOfThem) {
     three_blocks t;
     t.p.heap.check_every(0);
     machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)), 0x7777);
@@ -144,12 +165,36 @@ TEST(ZoheapHeapErrorsBadPointerTest, TheBlockBelowIsTheDumpsLineOfIt) {
     EXPECT_EQ(below.size, n.size);
     EXPECT_EQ(below.serial, n.serial);
     EXPECT_EQ(below.start + below.size, header_address(t.mid));
+    EXPECT_EQ(e.facts()->here.value().start, header_address(t.mid));
     EXPECT_EQ(e.facts()->header, 0x7777);
-    const std::string line = std::to_string(k) + ": " + hex5(n.start) + " + " +
+    const std::string line = std::to_string(k) + ": " + hex5(n.start) + " (" +
+                             host_text(machine::host_address(n.start)) + ") + " +
                              std::to_string(n.size) + " serial " + std::to_string(n.serial) +
                              " \"writer\"";
-    EXPECT_NE(std::string(e.what()).find(line), std::string::npos) << e.what();
+    const std::string what = e.what();
+    EXPECT_NE(what.find("; the block below is " + line), std::string::npos) << what;
+    EXPECT_LT(what.find("the block here is "), what.find("the block below is ")) << what;
     EXPECT_EQ(raised<memory_failure>([&] { t.p.heap.node_of(t.mid); }).facts()->below->node, k);
+}
+
+// The writers of the facts cut what does not fit their room and answer what they wrote, so that
+// pieces follow each other.
+TEST(ZoheapHeapErrorsBadPointerTest, TheFactsWritersKeepToTheirRoom) {
+    const block_facts b{4, 0x2a4dc, 8, 5, "code"};
+    char whole[128];
+    const std::size_t length = name_block(whole, sizeof whole, b);
+    const std::string expected =
+        "4: 2a4dc (" + host_text(machine::host_address(0x2a4dc)) + ") + 8 serial 5 \"code\"";
+    EXPECT_EQ(std::string(whole, length), expected);
+    EXPECT_EQ(whole[length], '\0');
+    char cut[12];
+    EXPECT_EQ(name_block(cut, sizeof cut, b), sizeof cut - 1);
+    EXPECT_EQ(std::string(cut), expected.substr(0, sizeof cut - 1));
+    EXPECT_EQ(name_block(cut, 0, b), 0u);
+    const block_facts uncommented{0, 0x2a742, 480446, 0, nullptr};
+    EXPECT_EQ(std::string(whole, name_block(whole, sizeof whole, uncommented)),
+              "0: 2a742 (" + host_text(machine::host_address(0x2a742)) +
+                  ") - 480446 serial 0 no comment");
 }
 
 TEST(ZoheapHeapErrorsBadPointerTest, EmptyListAndTheTextOfTheReportCarryNoFacts) {
@@ -228,6 +273,20 @@ TEST(ZoheapHeapErrorsCheckAsYouGoTest, FindsAnOverwrittenHeaderAtTheNextOperatio
         EXPECT_EQ(std::string(found->text()),
                   "heap check failed at operation " + std::to_string(every) + ": node " +
                       std::to_string(k) + ", header does not hold its node");
+        // The facts a release of the damaged block would carry: the block whose header it is and
+        // the block below, the likely writer past its end, on a line below the text.
+        ASSERT_NE(found->facts(), nullptr);
+        EXPECT_EQ(found->facts()->address, machine::linear_address(t.mid));
+        EXPECT_EQ(found->facts()->header, 0x7777);
+        EXPECT_EQ(found->facts()->here.value().node, k);
+        EXPECT_STREQ(found->facts()->below.value().comment, "writer");
+        const std::string what = found->what();
+        EXPECT_EQ(what.rfind(std::string(found->text()) + "\nat " +
+                                 hex5(machine::linear_address(t.mid)) + " (",
+                             0),
+                  0u)
+            << what;
+        EXPECT_NE(what.find("the block here is " + std::to_string(k) + ": "), std::string::npos);
         t.p.heap.check_every(0);
         machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)),
                                       static_cast<std::uint16_t>(k));
@@ -268,6 +327,11 @@ TEST(ZoheapHeapErrorsCheckAsYouGoTest, TheVerdictNamesTheFirstBrokenNode) {
     const heap_verdict v = t.p.heap.verify();
     EXPECT_EQ(v.node, k);
     EXPECT_STREQ(v.verdict, "region error");
+    // A broken node of the table carries no facts of a pointer: no header was damaged.
+    t.p.heap.check_every(1);
+    const heap_check_failure e = raised<heap_check_failure>([&] { t.p.heap.allocate(4); });
+    EXPECT_EQ(e.facts(), nullptr);
+    EXPECT_EQ(std::string(e.what()), e.text());
     t.p.heap.nodes[k].size -= 2;
 }
 

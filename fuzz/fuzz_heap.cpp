@@ -1,8 +1,10 @@
 // Bytes -> a sequence of operations on a small zoheap with its checks as you go on for every
 // operation: allocate, release, set a comment, release foreign, middle and released pointers,
-// damage a block header. After every step each ring node's verdict is an OK verdict and the ring
-// tiles the region; a rejected pointer changes nothing and its facts name its address; a damaged
-// header is found by the check of the next operation, naming its node; after releasing
+// damage a block header, damage the node table. After every step each ring node's verdict is an
+// OK verdict and the ring tiles the region; a rejected pointer changes nothing and its facts name
+// its address; a damaged header is found by the check of the next operation, naming its node and,
+// as the block here, its block; a damaged table gets verify's verdict from the next operation's
+// check, found and reported without a read outside the table or simulated memory; after releasing
 // everything the ring is one free block.
 #include "except/error_classes.hpp"
 #include "fuzz/fuzz_support.hpp"
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const zo::zoheap before = h;
         zo::zoheap_node nodes_before[node_count];
         std::memcpy(nodes_before, nodes, sizeof nodes);
-        switch (op % 6) {
+        switch (op % 7) {
         case 0:
             try {
                 live.push_back(h.allocate(in.next() * 4u + in.next() % 4));
@@ -116,6 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         std::abort();
                     } catch (const zo::heap_check_failure& e) {
                         require(e.node == static_cast<std::int32_t>(current));
+                        require(e.facts() != nullptr && e.facts()->here &&
+                                e.facts()->here->node == e.node &&
+                                e.facts()->address == zo::machine::linear_address(live[pick]));
                     }
                     require(same_shape(before, h, nodes_before));
                     zo::machine::unchecked_store_word(header, current);
@@ -130,6 +135,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
             } catch (const zo::memory_failure&) {
             }
+            break;
+        }
+        case 6: { // damage a field of a node, check and report, then put the table back
+            zo::zoheap_node& n = nodes[in.next() % node_count];
+            const auto value = static_cast<std::uint16_t>(in.next() | (in.next() << 8));
+            switch (in.next() % 5) {
+            case 0:
+                n.start ^= value;
+                break;
+            case 1:
+                n.size ^= value;
+                break;
+            case 2:
+                n.serial = value;
+                break;
+            case 3:
+                n.next = static_cast<std::int16_t>(value);
+                break;
+            default:
+                n.prev = static_cast<std::int16_t>(value);
+                break;
+            }
+            // The next operation's check finds what verify finds, and reports it.
+            const zo::heap_verdict found = h.verify();
+            if (!live.empty()) {
+                try {
+                    h.set_comment(live[pick], "damaged");
+                    require(found.verdict == nullptr);
+                } catch (const zo::heap_check_failure& e) {
+                    require(e.node == found.node && e.verdict == found.verdict &&
+                            e.what()[0] != '\0');
+                } catch (const zo::memory_failure& e) { // a damaged serial: the block is free
+                    require(found.verdict == nullptr && e.facts() != nullptr);
+                }
+            }
+            std::memcpy(nodes, nodes_before, sizeof nodes);
+            h = before;
             break;
         }
         }

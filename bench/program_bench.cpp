@@ -1,6 +1,9 @@
 // The whole program: heaptest --iterations 1048576 in a folder with the shipped errors.lng,
 // standard output to /dev/null and to a file, each run timed from its start to its exit. Prints
-// the iterations per second of the median run for each destination. The environment variable
+// the iterations per second of the median run for each destination. Beside it, the stress loop
+// without dumps (--every 0) plain and with the checks as you go at every operation
+// (--check-every 1), each with its start-up (a run of 0 iterations) taken off: prints the two
+// rates of the loop and how many times slower the checked one runs. The environment variable
 // ZO_HEAPTEST names another build of the program to measure instead of this build's.
 #include "bench/bench_support.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -12,10 +15,15 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr std::uint64_t iterations = 1 << 20;
+// The loops without dumps: long enough to take some 100 ms or more each, the checked one past
+// the first 50,000 iterations, where the heap reaches its steady 460 blocks.
+constexpr std::uint64_t plain_iterations = 1 << 22;
+constexpr std::uint64_t checked_iterations = 1 << 18;
 
 const char* program() {
     const char* chosen = std::getenv("ZO_HEAPTEST");
@@ -39,11 +47,15 @@ std::string output_file() {
     return (folder() / "out.txt").string();
 }
 
-// One run to its exit. The scratch folder is made here, not in the child, which would leave it.
-void run_once(bool to_file) {
+// One run to its exit, with these options after the program's name. The scratch folder is made
+// here, not in the child, which would leave it.
+void run_once(const std::vector<std::string>& options, const std::string& out) {
     const std::filesystem::path& where = folder();
-    const std::string out = to_file ? output_file() : "/dev/null";
-    const std::string count = std::to_string(iterations);
+    std::vector<char*> argv{const_cast<char*>(program())};
+    for (const std::string& option : options) {
+        argv.push_back(const_cast<char*>(option.c_str()));
+    }
+    argv.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
@@ -53,7 +65,7 @@ void run_once(bool to_file) {
         }
         ::dup2(in, 0);
         ::dup2(fd, 1);
-        ::execl(program(), program(), "--iterations", count.c_str(), static_cast<char*>(nullptr));
+        ::execv(program(), argv.data());
         ::_exit(127);
     }
     int status = 0;
@@ -62,6 +74,16 @@ void run_once(bool to_file) {
         std::fprintf(stderr, "%s did not run to its end\n", program());
         std::abort();
     }
+}
+
+void run_once(bool to_file) {
+    run_once({"--iterations", std::to_string(iterations)}, to_file ? output_file() : "/dev/null");
+}
+
+// The loop without dumps for `count` iterations, with the options after them.
+void run_loop(std::uint64_t count, std::vector<std::string> options) {
+    options.insert(options.begin(), {"--iterations", std::to_string(count), "--every", "0"});
+    run_once(options, "/dev/null");
 }
 
 void BM_program_to_null(benchmark::State& state) {
@@ -81,6 +103,31 @@ void BM_program_to_file(benchmark::State& state) {
 BENCHMARK(BM_program_to_null)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_program_to_file)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_loop_start(benchmark::State& state) {
+    for (auto _ : state) {
+        run_loop(0, {});
+    }
+}
+void BM_loop_plain(benchmark::State& state) {
+    for (auto _ : state) {
+        run_loop(plain_iterations, {});
+    }
+}
+void BM_loop_checked(benchmark::State& state) {
+    for (auto _ : state) {
+        run_loop(checked_iterations, {"--check-every", "1"});
+    }
+}
+BENCHMARK(BM_loop_start)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_loop_plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_loop_checked)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Iterations per second of a loop's median run, its start-up's median taken off.
+double loop_rate(const zo::bench::median_reporter& r, const char* loop, std::uint64_t count) {
+    const double ms = r.median(loop) - r.median("BM_loop_start");
+    return ms > 0 ? static_cast<double>(count) / ms * 1000 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +139,13 @@ int main(int argc, char** argv) {
                             static_cast<unsigned long long>(iterations), ms,
                             static_cast<double>(iterations) / ms / 1000);
             }
+        }
+        const double plain = loop_rate(r, "BM_loop_plain", plain_iterations);
+        const double checked = loop_rate(r, "BM_loop_checked", checked_iterations);
+        if (plain > 0 && checked > 0) {
+            std::printf("loop --every 0: %.2f M iterations/s; with --check-every 1: %.1f k "
+                        "iterations/s, 1/%.1f of the plain rate\n",
+                        plain / 1e6, checked / 1e3, plain / checked);
         }
     });
 }

@@ -1,65 +1,46 @@
 #include "test/output_paths.hpp"
 
 #include "machine/dos_files.hpp"
-#include "machine/host_files.hpp"
+#include "machine/host_paths.hpp"
 #include "otherlib/lngfile.hpp"
-
-#include <algorithm>
-#include <cctype>
-#include <string_view>
 
 namespace zo {
 
 namespace {
 
-// A host path split into its folder ("." for a bare name) and its last name.
-struct folder_and_name {
-    std::string folder;
-    std::string name;
-};
-
-folder_and_name split_path(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return {".", path};
-    }
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+// The language file as the run finds it: the host path of --lng, or errors.lng on drive C:.
+std::optional<machine::host_place> language_file_place(const std::optional<std::string>& lng) {
+    return lng ? machine::host_place_of(lng->c_str()) : machine::dos_file_place(lng_file_name);
 }
 
-bool same_name_any_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
+bool is_standard_output(const machine::host_place& place) {
+    return place.file && place.file == machine::standard_output_identity();
 }
 
-// Whether a path that names no file yet would create the language file the run then cannot
-// read: errors.lng in the folder drive C: stands for (the current one, any letter case, as DOS
-// finds names), or the --lng path itself.
-bool would_be_language_file(const std::string& path, const std::optional<std::string>& lng) {
-    const folder_and_name out = split_path(path);
-    const std::optional<machine::host_file_id> folder =
-        machine::host_file_identity(out.folder.c_str());
-    if (!folder) {
-        return false;
-    }
-    if (!lng) {
-        return folder == machine::host_file_identity(".") &&
-               same_name_any_case(out.name, lng_file_name);
-    }
-    const folder_and_name in = split_path(*lng);
-    return folder == machine::host_file_identity(in.folder.c_str()) && out.name == in.name;
+bool same_file(const machine::host_place& place, const std::optional<machine::host_place>& other) {
+    return other && machine::same_file(place, *other);
 }
 
 } // namespace
 
-bool names_language_file(const std::string& path, const std::optional<std::string>& lng) {
-    const std::optional<machine::host_file_id> file = machine::host_file_identity(path.c_str());
-    if (!file) {
-        return would_be_language_file(path, lng);
+std::optional<std::string> refusal_of_view_path(const std::string& path,
+                                                const std::optional<std::string>& lng,
+                                                const char* earlier_what,
+                                                const std::optional<std::string>& earlier) {
+    const std::optional<machine::host_place> place = machine::host_place_of(path.c_str());
+    if (!place) {
+        return std::nullopt;
     }
-    return lng ? file == machine::host_file_identity(lng->c_str())
-               : file == machine::dos_file_identity(lng_file_name);
+    if (same_file(*place, language_file_place(lng))) {
+        return "it is the language file";
+    }
+    if (is_standard_output(*place)) {
+        return "it is the program's standard output";
+    }
+    if (earlier && same_file(*place, machine::host_place_of(earlier->c_str()))) {
+        return "it is the " + std::string(earlier_what) + " file";
+    }
+    return std::nullopt;
 }
 
 } // namespace zo

@@ -30,13 +30,17 @@ struct view_file {
                                    "heaptest: cannot " + std::string(failed) + " the " + what +
                                        " file '" + cli::shown(*path) + "': " + failure + "\n");
     }
-    // Answers whether the file was made or none was asked for; `lng` is the --lng path, if any.
-    bool create(const std::optional<std::string>& lng) {
+    // Answers whether the file was made or none was asked for; `lng` is the --lng path, if any,
+    // `earlier` the view made before this one, if any.
+    bool create(const std::optional<std::string>& lng, const view_file* earlier) {
         if (!path) {
             return true;
         }
-        if (names_language_file(*path, lng)) {
-            complain("create", "it is the language file");
+        const std::optional<std::string> refusal =
+            earlier ? refusal_of_view_path(*path, lng, earlier->what, earlier->path)
+                    : refusal_of_view_path(*path, lng, nullptr, std::nullopt);
+        if (refusal) {
+            complain("create", refusal->c_str());
             return false;
         }
         file.emplace(path->c_str());
@@ -86,7 +90,7 @@ int run_chosen(const options& chosen) {
     machine::set_console_rendering(rendering_for(chosen));
     view_file map_file{"map", chosen.map, {}};
     view_file page_file{"page", chosen.html, {}};
-    if (!map_file.create(chosen.lng) || !page_file.create(chosen.lng)) {
+    if (!map_file.create(chosen.lng, nullptr) || !page_file.create(chosen.lng, &map_file)) {
         return exit_usage_error;
     }
     json_report json;

@@ -1,6 +1,7 @@
 // The map file among failures, end to end: a run killed at any moment or stopped by the host's
-// file-size limit leaves the file at the map's path as it was or whole, never cut, and a map path
-// that names the language file is refused before anything is read or written.
+// file-size limit leaves the file at the map's path as it was or whole, never cut, and a view path
+// that names the language file or another file of the run is refused before anything is read or
+// written.
 #include "answered_run.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -174,6 +176,53 @@ TEST(EndToEndMapFileTest, AMapPathThatWouldBecomeTheMissingLanguageFileIsRefused
         EXPECT_EQ(run.err, "heaptest: cannot create the map file '" + c.map +
                                "': it is the language file\n");
         EXPECT_FALSE(std::filesystem::exists(folder.path() / c.map)) << c.map;
+    }
+}
+
+// A view may not replace another file of the run, whatever the path's text: the map (the page
+// comes second), the program's standard output (here the file "out"), or the file a link named
+// as the language file leads to, though none is there yet. Nothing is made.
+TEST(EndToEndMapFileTest, AViewPathNamingAnotherFileOfTheRunIsRefused) {
+    const struct {
+        std::vector<std::pair<std::string, std::string>> links; // name, target
+        std::vector<std::string> arguments;
+        std::string refusal;
+    } cases[] = {
+        {{}, {"--map", "x.svg", "--html", "x.svg"}, "page file 'x.svg': it is the map file"},
+        {{}, {"--map", "x.svg", "--html", "./x.svg"}, "page file './x.svg': it is the map file"},
+        {{{"y.svg", "x.svg"}},
+         {"--map", "x.svg", "--html", "y.svg"},
+         "page file 'y.svg': it is the map file"},
+        {{}, {"--html", "out"}, "page file 'out': it is the program's standard output"},
+        {{},
+         {"--map", "/dev/stdout"},
+         "map file '/dev/stdout': it is the program's standard output"},
+        {{{"errors.lng", "x.svg"}},
+         {"--map", "x.svg"},
+         "map file 'x.svg': it is the language file"},
+        {{{"L", "texts.lng"}},
+         {"--lng", "L", "--map", "texts.lng"},
+         "map file 'texts.lng': it is the language file"},
+    };
+    for (const auto& c : cases) {
+        const testing::temp_folder folder;
+        std::vector<std::string> expected = {"err", "out"};
+        for (const auto& [name, target] : c.links) {
+            std::filesystem::create_symlink(target, folder.path() / name);
+            expected.push_back(name);
+        }
+        const answered_run run = run_with(folder.path(), c.arguments);
+        ASSERT_TRUE(answered(run)) << c.refusal;
+        EXPECT_EQ(exit_status(run), 2) << c.refusal;
+        EXPECT_EQ(run.out, "") << c.refusal;
+        EXPECT_EQ(run.err, "heaptest: cannot create the " + c.refusal + "\n");
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << c.refusal;
     }
 }
 

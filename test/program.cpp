@@ -3,6 +3,7 @@
 #include "cli/shown.hpp"
 #include "machine/console.hpp"
 #include "machine/host_files.hpp"
+#include "machine/host_output_file.hpp"
 #include "test/json_report.hpp"
 #include "test/map_report.hpp"
 #include "test/output_paths.hpp"

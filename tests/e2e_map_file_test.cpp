@@ -31,6 +31,8 @@ constexpr const char* old_map = "the map of an earlier run\n";
 
 // Long enough for a map of half a megabyte, written at the end of a run of about 100 ms.
 const std::vector<std::string> map_arguments = {"--iterations", "1000000", "--map", "map.svg"};
+const std::vector<std::string> views_arguments = {"--iterations", "1000000", "--map",
+                                                  "map.svg",      "--html",  "page.html"};
 
 ::testing::AssertionResult old_or_whole(const std::string& svg) {
     const std::string end = "</svg>\n";
@@ -44,12 +46,12 @@ const std::vector<std::string> map_arguments = {"--iterations", "1000000", "--ma
            << svg.substr(svg.size() - std::min<std::size_t>(svg.size(), 40)) << "'";
 }
 
-// The names in a folder besides the map and the language file: the temporary files left.
+// The names in a folder besides the views and the language file: the temporary files left.
 std::vector<std::string> others_in(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
         const std::string name = e.path().filename().string();
-        if (name != "map.svg" && name != "errors.lng") {
+        if (name != "map.svg" && name != "page.html" && name != "errors.lng") {
             names.push_back(name);
         }
     }
@@ -62,26 +64,40 @@ void limit_file_size() {
     ::setrlimit(RLIMIT_FSIZE, &small);
 }
 
+// Each stop leaves the old map or a whole new one; a run that ends on its own or by a signal other
+// than SIGKILL leaves no temporary file either. SIGINT and SIGTERM come twice, at random: the
+// first ends the stress loop, the second often comes while the views are written.
 TEST(EndToEndMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
     std::mt19937 random(std::random_device{}());
+    const auto ended_by = [](int signal) {
+        return [signal](const watched_run& run, const std::filesystem::path& folder) {
+            EXPECT_TRUE(run.killed_by(signal) || run.exited_with(0)) << run.status;
+            EXPECT_EQ(others_in(folder), std::vector<std::string>{}) << signal;
+        };
+    };
     const struct {
         const char* stop;
         int rounds;
         std::function<void()> setup;
-        bool killed_at_random;
+        int signal; // sent at a random moment and again soon after; 0: none
+        std::vector<std::string> arguments;
         std::function<void(const watched_run&, const std::filesystem::path&)> check;
     } cases[] = {
         {"SIGKILL at a random moment",
          24,
          {},
-         true,
+         SIGKILL,
+         map_arguments,
          [](const watched_run& run, const std::filesystem::path&) {
              EXPECT_TRUE(run.killed_by(SIGKILL) || run.exited_with(0)) << run.status;
          }},
-        {"the file-size limit, SIGXFSZ ending the run", 1, limit_file_size, false,
+        {"SIGINT at random moments", 24, {}, SIGINT, views_arguments, ended_by(SIGINT)},
+        {"SIGTERM at random moments", 24, {}, SIGTERM, views_arguments, ended_by(SIGTERM)},
+        {"the file-size limit, SIGXFSZ ending the run", 1, limit_file_size, 0, map_arguments,
          [](const watched_run& run, const std::filesystem::path& folder) {
              EXPECT_TRUE(run.killed_by(SIGXFSZ)) << run.status;
              EXPECT_EQ(contents(folder / "map.svg"), old_map);
+             EXPECT_EQ(others_in(folder), std::vector<std::string>{});
          }},
         // The write fails: the output is whole, then one line names the error, and the temporary
         // file is gone.
@@ -90,7 +106,7 @@ TEST(EndToEndMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
              ::signal(SIGXFSZ, SIG_IGN);
              limit_file_size();
          },
-         false,
+         0, map_arguments,
          [](const watched_run& run, const std::filesystem::path& folder) {
              EXPECT_TRUE(run.exited_with(1)) << run.status;
              EXPECT_TRUE(testing::ends_with_final_dump(run.output));
@@ -105,20 +121,58 @@ TEST(EndToEndMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
         const std::filesystem::path& folder = f.folder.path();
         for (int round = 0; round < c.rounds; ++round) {
             f.folder.write("map.svg", old_map);
-            const auto kill_at =
-                std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 150000);
+            std::filesystem::remove(folder / "page.html");
+            const auto start = std::chrono::steady_clock::now();
+            const auto first = start + std::chrono::microseconds(random() % 100000);
+            const auto second = first + std::chrono::microseconds(random() % 50000);
+            int sent = 0;
             const watched_run run = run_watched(
                 folder, c.setup,
                 [&](watched_program& p) {
-                    if (c.killed_at_random && std::chrono::steady_clock::now() >= kill_at) {
-                        ::kill(p.pid, SIGKILL);
+                    const auto now = std::chrono::steady_clock::now();
+                    if (c.signal != 0 && sent < 2 && now >= (sent == 0 ? first : second)) {
+                        ::kill(p.pid, c.signal);
+                        ++sent;
                     }
                 },
-                map_arguments);
+                c.arguments);
             ASSERT_FALSE(run.timed_out) << c.stop;
             c.check(run, folder);
             EXPECT_TRUE(old_or_whole(contents(folder / "map.svg"))) << c.stop;
         }
+    }
+}
+
+// The program ended by its output, a pipe closed early (as `| head` closes it) or a full device,
+// leaves no temporary file of its views.
+TEST(EndToEndMapFileTest, AnEndByTheOutputLeavesNoTemporaryFile) {
+    const struct {
+        const char* end;
+        std::function<void()> setup;
+        std::function<void(watched_program&)> watch;
+    } cases[] = {
+        {"a pipe closed early",
+         {},
+         [](watched_program& p) {
+             if (p.output.size() > 20000) {
+                 p.close_output();
+             }
+         }},
+        {"a full device",
+         [] {
+             const int full = ::open("/dev/full", O_WRONLY);
+             ::dup2(full, 1);
+             ::close(full);
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        const program_folder f;
+        const watched_run run = run_watched(f.folder.path(), c.setup, c.watch,
+                                            {"--map", "map.svg", "--html", "page.html"});
+        ASSERT_FALSE(run.timed_out) << c.end;
+        EXPECT_TRUE(run.killed_by(SIGPIPE) || run.exited_with(1)) << c.end << " " << run.status;
+        EXPECT_EQ(others_in(f.folder.path()), std::vector<std::string>{}) << c.end;
     }
 }
 

@@ -205,13 +205,13 @@ TEST(LngcheckEndToEndTest, EachCommandLineGivesItsOutcomeAndStatus) {
 }
 
 // A file name is shown as the file's texts are, its control bytes escaped, so that no name can
-// work the terminal.
+// work the terminal or reorder the line (U+202E, the right-to-left override).
 TEST(LngcheckEndToEndTest, AFileNameHasItsControlBytesEscaped) {
     testing::temp_folder folder;
-    const std::string name = "x\x1b[2J\a.lng";
+    const std::string name = "x\x1b[2J\a\xe2\x80\xae.lng";
     folder.write(name, "#English\n[range_error]\nEnglish: \"index %d\"\n");
     const lngcheck_run run = run_lngcheck({(folder.path() / name).string()});
-    const std::string shown = (folder.path() / "x\\x1b[2J\\a.lng").string();
+    const std::string shown = (folder.path() / "x\\x1b[2J\\a\\xe2\\x80\\xae.lng").string();
     EXPECT_TRUE(run.output.starts_with(shown + ": note: ")) << run.output;
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
     EXPECT_EQ(run.output.find('\a'), std::string::npos);

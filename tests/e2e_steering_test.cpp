@@ -197,10 +197,11 @@ TEST(EndToEndSteeringTest, AnUnlistedLanguageIsNamedWithTheLanguagesOfTheHeader)
 }
 
 // A name the user gave comes back with its control bytes escaped, on standard output (the
-// report of a language file that cannot be read) as on standard error (an unknown option).
+// report of a language file that cannot be read) as on standard error (an unknown option), a
+// bidirectional control (U+202E) among them.
 TEST(EndToEndSteeringTest, EchoedNamesHaveTheirControlBytesEscaped) {
-    const answered_run file = run_with({"--lng", "x\x1b[2J\a.lng", "--glyphs=never"});
-    EXPECT_NE(file.out.find("'x\\x1b[2J\\a.lng'"), std::string::npos) << file.out;
+    const answered_run file = run_with({"--lng", "x\x1b[2J\a\xe2\x80\xae.lng", "--glyphs=never"});
+    EXPECT_NE(file.out.find("'x\\x1b[2J\\a\\xe2\\x80\\xae.lng'"), std::string::npos) << file.out;
     EXPECT_EQ(file.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(file.out.find('\a'), std::string::npos);
     const answered_run option = run_with({"--\x1b]0;title\a"});

@@ -36,7 +36,8 @@ constexpr const char* usage_text =
     "  --glyphs WHEN    show the bytes as the PC showed them, in UTF-8: auto (on a terminal\n"
     "                   with a UTF-8 locale; the default), always, or never\n"
     "  --error-exitcode N\n"
-    "                   exit with status N (1 to 125) after an error report\n"
+    "                   exit with status N (0 to 125; 0, the default: off) after an error\n"
+    "                   report\n"
     "  --check-every N  verify the whole heap before every N-th heap operation and report\n"
     "                   the first broken invariant (0, the default: never)\n"
     "  -h, --help       print this help and exit\n"
@@ -163,7 +164,7 @@ constexpr rule option_table[] = {
     {.name = "map", .read = read_map, .wants = "a file name"},
     {.name = "html", .read = read_html, .wants = "a file name"},
     {.name = "glyphs", .read = read_glyphs, .wants = "auto, always or never"},
-    {.name = "error-exitcode", .read = read_error_status, .wants = "an exit status from 1 to 125"},
+    {.name = "error-exitcode", .read = read_error_status, .wants = "an exit status from 0 to 125"},
     {.name = "check-every", .read = read_check_every, .wants = "a count of operations"},
 };
 

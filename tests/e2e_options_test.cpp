@@ -124,7 +124,7 @@ TEST(EndToEndOptionsTest, EachCommandLineGivesItsOutcomeAndStatus) {
         {{"--error-exitcode", "126"},
          2,
          "",
-         refused("option '--error-exitcode' needs an exit status from 1 to 125, not '126'")},
+         refused("option '--error-exitcode' needs an exit status from 0 to 125, not '126'")},
         {{"--lng"}, 2, "", refused("option '--lng' needs a file name")},
         {{"--language", "Deu tsch"},
          2,

@@ -117,16 +117,20 @@ TEST(EndToEndSteeringTest, TheSeedChoosesTheSequenceAndTheSameSeedTheSameBytes) 
     EXPECT_EQ(first_dump(other), first_dump(plain));
 }
 
-// A damaged language file is reported as ever; the status is the one asked for, in both views.
+// A damaged language file is reported as ever; the status is the one asked for, in both views,
+// and 0 turns the option off.
 TEST(EndToEndSteeringTest, TheErrorExitcodeIsTheStatusOfARunThatReportedAnError) {
     for (const char* view : {"--glyphs=never", "--json"}) {
         temp_folder folder;
         folder.write("errors.lng", damaged);
         const answered_run plain = run_with(folder.path(), {view});
         const answered_run chosen = run_with(folder.path(), {view, "--error-exitcode", "3"});
+        const answered_run off = run_with(folder.path(), {view, "--error-exitcode", "0"});
         ASSERT_TRUE(answered(chosen)) << view;
         EXPECT_EQ(exit_status(plain), 0) << view;
         EXPECT_EQ(exit_status(chosen), 3) << view;
+        EXPECT_EQ(exit_status(off), 0) << view;
+        EXPECT_EQ(off.out, plain.out) << view;
         EXPECT_EQ(chosen.out, plain.out) << view;
         EXPECT_NE(chosen.out.find("NoComma"), std::string::npos) << view;
         EXPECT_EQ(chosen.err, "") << view;

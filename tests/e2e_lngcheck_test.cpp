@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,13 +158,17 @@ TEST(LngcheckEndToEndTest, TheEnglishRuleFailsWhereTheProgramFails) {
     EXPECT_EQ(run_lngcheck({"--language", "Deutsch", "english.lng"}).status, 0);
 }
 
-// The command lines: each option, each bad value, with its status; a usage error is one line on
-// standard error, in the form heaptest gives it.
+// The command lines: each option, each bad value, with its status; the usage fits 80 columns, and
+// a usage error is one line on standard error, in the form heaptest gives it.
 TEST(LngcheckEndToEndTest, EachCommandLineGivesItsOutcomeAndStatus) {
     const std::string usage = run_lngcheck({"--help"}).output;
-    EXPECT_TRUE(usage.starts_with("usage: lngcheck [--language NAME]... [--strict] [--json] "
+    EXPECT_TRUE(usage.starts_with("Usage: lngcheck [--language NAME]... [--strict] [--json] "
                                   "[--] FILE\n"))
         << usage;
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line; // fits a terminal of 80 columns
+    }
     const auto refused = [](const std::string& complaint) {
         return "lngcheck: " + complaint + " (see lngcheck --help)\n";
     };

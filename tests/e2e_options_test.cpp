@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace zo {
@@ -16,15 +18,19 @@ using testing::contents;
 using testing::exit_status;
 using testing::run_with;
 
+// The usage fits 80 columns and begins as lngcheck's does, with "Usage: ".
 TEST(EndToEndOptionsTest, HelpPrintsTheUsageOnStandardOutput) {
     const answered_run run = run_with({"--help"});
     ASSERT_TRUE(answered(run));
     EXPECT_EQ(exit_status(run), 0);
-    EXPECT_EQ(run.out.rfind("Usage: heaptest [--iterations N] [--every N] [--seed N] [--language "
-                            "NAME] [--lng FILE]\n",
-                            0),
+    EXPECT_EQ(run.out.rfind(
+                  "Usage: heaptest [--iterations N] [--every N] [--seed N] [--language NAME]\n", 0),
               0u)
         << run.out;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line; // fits a terminal of 80 columns
+    }
     for (const char* option :
          {"--iterations N", "--every N", "--seed N", "--language NAME", "--lng FILE", "--summary",
           "--json", "--map FILE.svg", "--glyphs WHEN", "--error-exitcode N", "--check-every N",

@@ -200,6 +200,24 @@ TEST(EndToEndSteeringTest, AnUnlistedLanguageIsNamedWithTheLanguagesOfTheHeader)
                            "', whose header declares English, Deutsch\n");
 }
 
+// Without errors.lng in the folder the report stays as it is; one line on standard error follows,
+// naming --lng with the installed copy. A language file of --lng that is missing gets none: its
+// report names it already.
+TEST(EndToEndSteeringTest, AMissingLanguageFileIsFollowedByTheInstalledCopysPath) {
+    temp_folder here;
+    const answered_run run = run_with(here.path(), {"--glyphs=never"});
+    ASSERT_TRUE(answered(run));
+    EXPECT_EQ(exit_status(run), 0);
+    EXPECT_EQ(run.out, "12345678901234567890\n\x10"
+                       "error report:  program location file\\primio(119)\n"
+                       "error caught in test block\n"
+                       "fileIO error  file errors.lng\ndiagnostic Open\n\n");
+    EXPECT_EQ(run.err, "heaptest: no errors.lng in the current folder; read the installed copy "
+                       "with --lng " ZO_INSTALLED_LNG "\n");
+    const answered_run named = run_with(here.path(), {"--lng", "missing.lng"});
+    EXPECT_EQ(named.err, "");
+}
+
 // A name the user gave comes back with its control bytes escaped, on standard output (the
 // report of a language file that cannot be read) as on standard error (an unknown option), a
 // bidirectional control (U+202E) among them.

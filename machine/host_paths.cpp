@@ -97,7 +97,7 @@ bool same_file(const host_place& a, const host_place& b) {
 
 std::optional<host_file_id> standard_output_identity() noexcept {
     struct stat status;
-    if (::fstat(STDOUT_FILENO, &status) != 0) {
+    if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
     return identity_of(status);

@@ -12,8 +12,9 @@
 // - `same_file(a, b)` is true when the two places hold one file: both have a file and it is the
 //   same, or they are one name in one folder; a place marked `any_case` takes the other's name in
 //   any letter case (DOS finds a missing name so).
-// - `standard_output_identity()` is the identity of the file open on descriptor 1; none when the
-//   descriptor is closed.
+// - `standard_output_identity()` is the identity of the regular file open on descriptor 1; none
+//   when the descriptor is closed or no regular file (a terminal, a pipe, a device), which no
+//   output file could replace anyway.
 #pragma once
 
 #include "machine/host_files.hpp"

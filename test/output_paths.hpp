@@ -13,7 +13,7 @@ namespace zo {
 // 1. "it is the language file": the file the run reads its texts from (that of --lng, `lng`,
 //    else errors.lng on drive C:) is the one at `path`, or `path` would create it where none is
 //    yet, where its link leads included;
-// 2. "it is the program's standard output": the file open there is the one at `path`;
+// 2. "it is the program's standard output": the regular file open there is the one at `path`;
 // 3. "it is the <earlier_what> file": `path` names the file of the view made before this one,
 //    at `earlier`, existing or not.
 // A path that leads nowhere (its folder missing) passes, for the file to refuse it as it does.

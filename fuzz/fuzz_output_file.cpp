@@ -5,12 +5,11 @@
 // left, and a file that could not be made says why and takes nothing.
 #include "fuzz/fuzz_support.hpp"
 #include "machine/host_output_file.hpp"
+#include "tests/support/temp_folder.hpp"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -23,36 +22,19 @@ namespace {
 using zo::fuzz::require;
 namespace fs = std::filesystem;
 
-// The folder the runs work in, on a memory file system where there is one (a commit flushes its
-// file to the disk), emptied before each run and removed at the end.
-class work_folder {
-  public:
-    work_folder() {
-        std::error_code error;
-        const fs::path base = fs::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0
-                                  ? fs::path("/dev/shm")
-                                  : fs::temp_directory_path();
-        std::string pattern = (base / "zo-fuzz-output-XXXXXX").string();
-        require(::mkdtemp(pattern.data()) != nullptr);
-        path_ = pattern;
-    }
-    ~work_folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    work_folder(const work_folder&) = delete;
-    work_folder& operator=(const work_folder&) = delete;
+// The folder the runs work in: on a memory file system where there is one, as a commit flushes
+// its file to the disk.
+std::filesystem::path folder_base() {
+    std::error_code error;
+    const bool memory = fs::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0;
+    return memory ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
 
-    const fs::path& path() const { return path_; }
-    void empty() const {
-        for (const auto& e : fs::directory_iterator(path_)) {
-            fs::remove_all(e.path());
-        }
+void empty(const fs::path& folder) {
+    for (const auto& e : fs::directory_iterator(folder)) {
+        fs::remove_all(e.path());
     }
-
-  private:
-    fs::path path_;
-};
+}
 
 // What the folder holds: each name, with a file's bytes, a link's target or "/" for a folder.
 using folder_state = std::map<std::string, std::string>;
@@ -66,8 +48,7 @@ folder_state state_of(const fs::path& folder) {
         } else if (e.is_directory()) {
             state[name] = "/";
         } else {
-            std::ifstream in(e.path(), std::ios::binary);
-            state[name] = std::string(std::istreambuf_iterator<char>(in), {});
+            state[name] = zo::testing::contents(e.path());
         }
     }
     return state;
@@ -97,11 +78,11 @@ std::string target_name(std::string_view& rest) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const work_folder folder;
+    static const zo::testing::temp_folder folder("zo-fuzz-", folder_base());
     if (size < 2) {
         return 0;
     }
-    folder.empty();
+    empty(folder.path());
     const std::uint8_t choices = data[0];
     const std::size_t pieces = data[1] % 8;
     std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
@@ -110,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (plain_name && (choices & a_folder) != 0) {
         fs::create_directory(folder.path() / name);
     } else if (plain_name && (choices & old_file) != 0) {
-        std::ofstream(folder.path() / name, std::ios::binary) << "old";
+        folder.write(name, "old");
     }
     const bool linked = plain_name && name != "link" && (choices & through_link) != 0;
     if (linked) {

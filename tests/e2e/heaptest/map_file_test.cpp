@@ -2,7 +2,7 @@
 // file-size limit leaves the file at the map's path as it was or whole, never cut, and a view path
 // that names the language file or another file of the run is refused before anything is read or
 // written.
-#include "support/answered_run.hpp"
+#include "support/program_runner.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +18,12 @@ namespace zo {
 namespace {
 
 using testing::answered;
-using testing::answered_run;
 using testing::contents;
-using testing::exit_status;
 using testing::program_folder;
-using testing::run_watched;
+using testing::program_run;
 using testing::run_with;
-using testing::watched_program;
-using testing::watched_run;
+using testing::running_program;
+using testing::watchdog_limit;
 
 constexpr const char* old_map = "the map of an earlier run\n";
 
@@ -67,10 +65,10 @@ void limit_file_size() {
 // Each stop leaves the old map or a whole new one; a run that ends on its own or by a signal other
 // than SIGKILL leaves no temporary file either. SIGINT and SIGTERM come twice, at random: the
 // first ends the stress loop, the second often comes while the views are written.
-TEST(EndToEndMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
+TEST(HeaptestMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
     std::mt19937 random(std::random_device{}());
     const auto ended_by = [](int signal) {
-        return [signal](const watched_run& run, const std::filesystem::path& folder) {
+        return [signal](const program_run& run, const std::filesystem::path& folder) {
             EXPECT_TRUE(run.killed_by(signal) || run.exited_with(0)) << run.status;
             EXPECT_EQ(others_in(folder), std::vector<std::string>{}) << signal;
         };
@@ -81,20 +79,20 @@ TEST(EndToEndMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
         std::function<void()> setup;
         int signal; // sent at a random moment and again soon after; 0: none
         std::vector<std::string> arguments;
-        std::function<void(const watched_run&, const std::filesystem::path&)> check;
+        std::function<void(const program_run&, const std::filesystem::path&)> check;
     } cases[] = {
         {"SIGKILL at a random moment",
          24,
          {},
          SIGKILL,
          map_arguments,
-         [](const watched_run& run, const std::filesystem::path&) {
+         [](const program_run& run, const std::filesystem::path&) {
              EXPECT_TRUE(run.killed_by(SIGKILL) || run.exited_with(0)) << run.status;
          }},
         {"SIGINT at random moments", 24, {}, SIGINT, views_arguments, ended_by(SIGINT)},
         {"SIGTERM at random moments", 24, {}, SIGTERM, views_arguments, ended_by(SIGTERM)},
         {"the file-size limit, SIGXFSZ ending the run", 1, limit_file_size, 0, map_arguments,
-         [](const watched_run& run, const std::filesystem::path& folder) {
+         [](const program_run& run, const std::filesystem::path& folder) {
              EXPECT_TRUE(run.killed_by(SIGXFSZ)) << run.status;
              EXPECT_EQ(contents(folder / "map.svg"), old_map);
              EXPECT_EQ(others_in(folder), std::vector<std::string>{});
@@ -107,7 +105,7 @@ TEST(EndToEndMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
              limit_file_size();
          },
          0, map_arguments,
-         [](const watched_run& run, const std::filesystem::path& folder) {
+         [](const program_run& run, const std::filesystem::path& folder) {
              EXPECT_TRUE(run.exited_with(1)) << run.status;
              EXPECT_TRUE(testing::ends_with_final_dump(run.output));
              EXPECT_EQ(run.errors,
@@ -122,21 +120,24 @@ TEST(EndToEndMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
         for (int round = 0; round < c.rounds; ++round) {
             f.folder.write("map.svg", old_map);
             std::filesystem::remove(folder / "page.html");
-            const auto start = std::chrono::steady_clock::now();
-            const auto first = start + std::chrono::microseconds(random() % 100000);
+            const auto first =
+                std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 100000);
             const auto second = first + std::chrono::microseconds(random() % 50000);
             int sent = 0;
-            const watched_run run = run_watched(
-                folder, c.setup,
-                [&](watched_program& p) {
-                    const auto now = std::chrono::steady_clock::now();
-                    if (c.signal != 0 && sent < 2 && now >= (sent == 0 ? first : second)) {
-                        ::kill(p.pid, c.signal);
-                        ++sent;
-                    }
-                },
-                c.arguments);
-            ASSERT_FALSE(run.timed_out) << c.stop;
+            const program_run run = testing::run(
+                {.folder = folder,
+                 .arguments = c.arguments,
+                 .child_setup = c.setup,
+                 .watch =
+                     [&](running_program& p) {
+                         const auto now = std::chrono::steady_clock::now();
+                         if (c.signal != 0 && sent < 2 && now >= (sent == 0 ? first : second)) {
+                             ::kill(p.pid, c.signal);
+                             ++sent;
+                         }
+                     },
+                 .time_limit = watchdog_limit});
+            ASSERT_FALSE(run.killed) << c.stop;
             c.check(run, folder);
             EXPECT_TRUE(old_or_whole(contents(folder / "map.svg"))) << c.stop;
         }
@@ -145,15 +146,15 @@ TEST(EndToEndMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
 
 // The program ended by its output, a pipe closed early (as `| head` closes it) or a full device,
 // leaves no temporary file of its views.
-TEST(EndToEndMapFileTest, AnEndByTheOutputLeavesNoTemporaryFile) {
+TEST(HeaptestMapFileTest, AnEndByTheOutputLeavesNoTemporaryFile) {
     const struct {
         const char* end;
         std::function<void()> setup;
-        std::function<void(watched_program&)> watch;
+        std::function<void(running_program&)> watch;
     } cases[] = {
         {"a pipe closed early",
          {},
-         [](watched_program& p) {
+         [](running_program& p) {
              if (p.output.size() > 20000) {
                  p.close_output();
              }
@@ -168,9 +169,13 @@ TEST(EndToEndMapFileTest, AnEndByTheOutputLeavesNoTemporaryFile) {
     };
     for (const auto& c : cases) {
         const program_folder f;
-        const watched_run run = run_watched(f.folder.path(), c.setup, c.watch,
-                                            {"--map", "map.svg", "--html", "page.html"});
-        ASSERT_FALSE(run.timed_out) << c.end;
+        const program_run run =
+            testing::run({.folder = f.folder.path(),
+                          .arguments = {"--map", "map.svg", "--html", "page.html"},
+                          .child_setup = c.setup,
+                          .watch = c.watch,
+                          .time_limit = watchdog_limit});
+        ASSERT_FALSE(run.killed) << c.end;
         EXPECT_TRUE(run.killed_by(SIGPIPE) || run.exited_with(1)) << c.end << " " << run.status;
         EXPECT_EQ(others_in(f.folder.path()), std::vector<std::string>{}) << c.end;
     }
@@ -178,7 +183,7 @@ TEST(EndToEndMapFileTest, AnEndByTheOutputLeavesNoTemporaryFile) {
 
 // The language file is found as the program opens it: in any letter case, through a link, by any
 // path text.
-TEST(EndToEndMapFileTest, AMapPathNamingTheLanguageFileIsRefused) {
+TEST(HeaptestMapFileTest, AMapPathNamingTheLanguageFileIsRefused) {
     const struct {
         const char* language_file;
         std::string map;
@@ -193,11 +198,11 @@ TEST(EndToEndMapFileTest, AMapPathNamingTheLanguageFileIsRefused) {
         folder.write(c.language_file, shipped);
         std::filesystem::create_symlink("errors.lng", folder.path() / "link.svg");
         const std::string map = c.map.empty() ? (folder.path() / "errors.lng").string() : c.map;
-        const answered_run run = run_with(folder.path(), {"--map", map});
+        const program_run run = run_with(folder.path(), {"--map", map});
         ASSERT_TRUE(answered(run)) << map;
-        EXPECT_EQ(exit_status(run), 2) << map;
-        EXPECT_EQ(run.out, "") << map;
-        EXPECT_EQ(run.err,
+        EXPECT_EQ(run.exit_status(), 2) << map;
+        EXPECT_EQ(run.output, "") << map;
+        EXPECT_EQ(run.errors,
                   "heaptest: cannot create the map file '" + map + "': it is the language file\n");
         EXPECT_EQ(contents(folder.path() / c.language_file), shipped) << map;
         std::vector<std::string> names;
@@ -213,7 +218,7 @@ TEST(EndToEndMapFileTest, AMapPathNamingTheLanguageFileIsRefused) {
 
 // A map path where the language file is missing would create the file the next run reads: it is
 // refused too, and nothing is made.
-TEST(EndToEndMapFileTest, AMapPathThatWouldBecomeTheMissingLanguageFileIsRefused) {
+TEST(HeaptestMapFileTest, AMapPathThatWouldBecomeTheMissingLanguageFileIsRefused) {
     const struct {
         std::vector<std::string> arguments;
         std::string map;
@@ -224,11 +229,11 @@ TEST(EndToEndMapFileTest, AMapPathThatWouldBecomeTheMissingLanguageFileIsRefused
     };
     for (const auto& c : cases) {
         const testing::temp_folder folder;
-        const answered_run run = run_with(folder.path(), c.arguments);
+        const program_run run = run_with(folder.path(), c.arguments);
         ASSERT_TRUE(answered(run)) << c.map;
-        EXPECT_EQ(exit_status(run), 2) << c.map;
-        EXPECT_EQ(run.err, "heaptest: cannot create the map file '" + c.map +
-                               "': it is the language file\n");
+        EXPECT_EQ(run.exit_status(), 2) << c.map;
+        EXPECT_EQ(run.errors, "heaptest: cannot create the map file '" + c.map +
+                                  "': it is the language file\n");
         EXPECT_FALSE(std::filesystem::exists(folder.path() / c.map)) << c.map;
     }
 }
@@ -236,7 +241,7 @@ TEST(EndToEndMapFileTest, AMapPathThatWouldBecomeTheMissingLanguageFileIsRefused
 // A view may not replace another file of the run, whatever the path's text: the map (the page
 // comes second), the program's standard output (here the file "out"), or the file a link named
 // as the language file leads to, though none is there yet. Nothing is made.
-TEST(EndToEndMapFileTest, AViewPathNamingAnotherFileOfTheRunIsRefused) {
+TEST(HeaptestMapFileTest, AViewPathNamingAnotherFileOfTheRunIsRefused) {
     const struct {
         std::vector<std::pair<std::string, std::string>> links; // name, target
         std::vector<std::string> arguments;
@@ -265,11 +270,11 @@ TEST(EndToEndMapFileTest, AViewPathNamingAnotherFileOfTheRunIsRefused) {
             std::filesystem::create_symlink(target, folder.path() / name);
             expected.push_back(name);
         }
-        const answered_run run = run_with(folder.path(), c.arguments);
+        const program_run run = run_with(folder.path(), c.arguments);
         ASSERT_TRUE(answered(run)) << c.refusal;
-        EXPECT_EQ(exit_status(run), 2) << c.refusal;
-        EXPECT_EQ(run.out, "") << c.refusal;
-        EXPECT_EQ(run.err, "heaptest: cannot create the " + c.refusal + "\n");
+        EXPECT_EQ(run.exit_status(), 2) << c.refusal;
+        EXPECT_EQ(run.output, "") << c.refusal;
+        EXPECT_EQ(run.errors, "heaptest: cannot create the " + c.refusal + "\n");
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
             names.push_back(e.path().filename().string());
@@ -282,20 +287,20 @@ TEST(EndToEndMapFileTest, AViewPathNamingAnotherFileOfTheRunIsRefused) {
 
 // With --lng the language file is that one: a map over it is refused, one over errors.lng (then
 // not read) is not.
-TEST(EndToEndMapFileTest, WithLngTheMapMayNotNameThatFile) {
+TEST(HeaptestMapFileTest, WithLngTheMapMayNotNameThatFile) {
     const std::string shipped = contents(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng");
     const testing::temp_folder folder;
     folder.write("texts.lng", shipped);
     folder.write("errors.lng", shipped);
-    const answered_run refused =
+    const program_run refused =
         run_with(folder.path(), {"--lng", "texts.lng", "--map", "texts.lng"});
-    EXPECT_EQ(exit_status(refused), 2);
-    EXPECT_EQ(refused.err,
+    EXPECT_EQ(refused.exit_status(), 2);
+    EXPECT_EQ(refused.errors,
               "heaptest: cannot create the map file 'texts.lng': it is the language file\n");
     EXPECT_EQ(contents(folder.path() / "texts.lng"), shipped);
-    const answered_run drawn = run_with(
+    const program_run drawn = run_with(
         folder.path(), {"--lng", "texts.lng", "--map", "errors.lng", "--iterations", "10"});
-    EXPECT_EQ(exit_status(drawn), 0);
+    EXPECT_EQ(drawn.exit_status(), 0);
     EXPECT_EQ(contents(folder.path() / "errors.lng").rfind("<?xml", 0), 0u);
 }
 

@@ -4,15 +4,13 @@
 #include "machine/host_files.hpp"
 #include "machine/host_output_file.hpp"
 
-#include "support/program_runner.hpp"
+#include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,9 +22,10 @@ namespace {
 
 using machine::read_host_file;
 using machine::whole_file_limit;
+using testing::contents;
 using testing::temp_folder;
 
-TEST(HostFilesTest, AFileIsReadWholeWithEveryByte) {
+TEST(MachineHostFilesTest, AFileIsReadWholeWithEveryByte) {
     const testing::temp_folder folder;
     const std::string bytes = std::string("a\0b\r\n\xff", 6) + std::string(40000, 'x');
     folder.write("f.lng", bytes);
@@ -36,7 +35,7 @@ TEST(HostFilesTest, AFileIsReadWholeWithEveryByte) {
     EXPECT_TRUE(file.failure.empty());
 }
 
-TEST(HostFilesTest, TheLimitIsTheWholeFileReadersOne) {
+TEST(MachineHostFilesTest, TheLimitIsTheWholeFileReadersOne) {
     const testing::temp_folder folder;
     folder.write("longest.lng", std::string(whole_file_limit - 1, 'x'));
     folder.write("too_long.lng", std::string(whole_file_limit, 'x'));
@@ -48,7 +47,7 @@ TEST(HostFilesTest, TheLimitIsTheWholeFileReadersOne) {
     EXPECT_EQ(refused.failure, "file of 65535 bytes or more");
 }
 
-TEST(HostFilesTest, MissingFilesAndOtherKindsAreRefusedWithAReason) {
+TEST(MachineHostFilesTest, MissingFilesAndOtherKindsAreRefusedWithAReason) {
     const testing::temp_folder folder;
     const std::string fifo = (folder.path() / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -67,13 +66,6 @@ TEST(HostFilesTest, MissingFilesAndOtherKindsAreRefusedWithAReason) {
     }
 }
 
-std::string contents(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The names in a folder, in byte order.
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
     std::vector<std::string> names;
@@ -86,19 +78,19 @@ std::vector<std::string> names_in(const std::filesystem::path& folder) {
 
 // Each test of the output file runs with both kinds of temporary file: an unnamed one where the
 // file system has them (this one has), and the bytes held until the commit where it has not.
-class HostOutputFileTest : public ::testing::TestWithParam<machine::temporary_file> {
+class MachineHostFilesOutputFileTest : public ::testing::TestWithParam<machine::temporary_file> {
   protected:
     machine::host_output_file output(const std::filesystem::path& path) const {
         return machine::host_output_file(path.c_str(), GetParam());
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(BothKinds, HostOutputFileTest,
+INSTANTIATE_TEST_SUITE_P(BothKinds, MachineHostFilesOutputFileTest,
                          ::testing::Values(machine::temporary_file::unnamed,
                                            machine::temporary_file::named_at_commit));
 
 // Until the commit nothing new has a name in the folder, so nothing can be left behind there.
-TEST_P(HostOutputFileTest, TheOldFileStaysUntilTheCommitPutsTheNewOneInPlace) {
+TEST_P(MachineHostFilesOutputFileTest, TheOldFileStaysUntilTheCommitPutsTheNewOneInPlace) {
     const temp_folder folder;
     const std::filesystem::path path = folder.path() / "picture.svg";
     folder.write("picture.svg", "old");
@@ -124,7 +116,7 @@ TEST_P(HostOutputFileTest, TheOldFileStaysUntilTheCommitPutsTheNewOneInPlace) {
 }
 
 // Without a commit nothing of the writing stays: neither a new file nor a change of the old one.
-TEST_P(HostOutputFileTest, AFileNotCommittedLeavesNothingBehind) {
+TEST_P(MachineHostFilesOutputFileTest, AFileNotCommittedLeavesNothingBehind) {
     const temp_folder folder;
     folder.write("old.svg", "old");
     for (const char* name : {"old.svg", "new.svg"}) {
@@ -137,7 +129,7 @@ TEST_P(HostOutputFileTest, AFileNotCommittedLeavesNothingBehind) {
 }
 
 // The file a link leads to is replaced, in its own folder; the link stays a link.
-TEST_P(HostOutputFileTest, ALinkHasTheFileItLeadsToReplaced) {
+TEST_P(MachineHostFilesOutputFileTest, ALinkHasTheFileItLeadsToReplaced) {
     const temp_folder folder;
     std::filesystem::create_directory(folder.path() / "elsewhere");
     folder.write("elsewhere/map.svg", "old");
@@ -154,7 +146,7 @@ TEST_P(HostOutputFileTest, ALinkHasTheFileItLeadsToReplaced) {
 
 // Nothing that could block is opened (a FIFO without a reader would be waited for), and nothing but
 // a regular file is replaced.
-TEST_P(HostOutputFileTest, APathThatCannotBeMadeSaysWhy) {
+TEST_P(MachineHostFilesOutputFileTest, APathThatCannotBeMadeSaysWhy) {
     const temp_folder folder;
     const std::filesystem::path fifo = folder.path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -189,7 +181,7 @@ TEST_P(HostOutputFileTest, APathThatCannotBeMadeSaysWhy) {
 // A write past the host's file-size limit (SIGXFSZ ignored, so the write fails) stops the
 // writing, at the write or, for bytes held until the commit, at the commit; the first error is
 // the one the commit reports, and the old file stays as it was.
-TEST_P(HostOutputFileTest, AFailedWriteLeavesTheOldFile) {
+TEST_P(MachineHostFilesOutputFileTest, AFailedWriteLeavesTheOldFile) {
     const temp_folder folder;
     const std::filesystem::path path = folder.path() / "map.svg";
     folder.write("map.svg", "old");
@@ -209,7 +201,7 @@ TEST_P(HostOutputFileTest, AFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"map.svg"});
 }
 
-TEST(HostFileIdentityTest, TwoPathsOfOneFileHaveOneIdentity) {
+TEST(MachineHostFilesIdentityTest, TwoPathsOfOneFileHaveOneIdentity) {
     const temp_folder folder;
     folder.write("a", "x");
     folder.write("b", "x");

@@ -1,0 +1,2 @@
+// The lowest layer, the machine's, includes host headers.
+#include <unistd.h>

@@ -16,6 +16,10 @@ only the C++ standard library's headers and the project's own. Any other, a POSI
 library header (<unistd.h>, <sys/stat.h>, <stdio.h>) or a tool's, fails the check; the C++ forms
 of the C headers (<cstdio>, <csignal>) are the standard library's.
 
+The table is the one record of the order: the library's folders that CMakeLists.txt lists
+(ZO_LIBRARY_FOLDERS), where the source folder has one, must be the table's folders from the lowest
+layer up, layer by layer, each of their layers whole (the folders of one layer in any order).
+
 Exit status 0 when the tree follows the layers, 1 with one line per fault.
 """
 
@@ -26,6 +30,7 @@ import sys
 LAYER_HEADER = ["layer", "folders", "what it is"]
 UPWARD_HEADER = ["file", "includes", "why"]
 SOURCE = re.compile(r"\.(cpp|hpp|h)$")
+LIBRARY_FOLDERS = re.compile(r"set\(ZO_LIBRARY_FOLDERS\s+([^)]*)\)")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
 # The headers of the C++ standard library, up to C++23.
@@ -128,8 +133,28 @@ def is_host_header(header, level):
     return included_folder(header, level) not in level and header not in STANDARD_HEADERS
 
 
+def library_order_faults(root, level):
+    """CMake's list of the library's folders against the table's order."""
+    path = os.path.join(root, "CMakeLists.txt")
+    if not os.path.exists(path):
+        return
+    with open(path, encoding="utf-8") as f:
+        match = LIBRARY_FOLDERS.search(f.read())
+    if not match:
+        return
+    listed = match.group(1).split()
+    placed = [level.get(f, -1) for f in listed]
+    expected = [f for f in level if level[f] <= max(placed, default=-1)]
+    if placed != sorted(placed) or sorted(listed) != sorted(expected):
+        yield (
+            f"CMakeLists.txt: ZO_LIBRARY_FOLDERS is {' '.join(listed)}; the layer table has "
+            f"{' '.join(expected)}"
+        )
+
+
 def faults(root):
     level, allowed = read_rules(root)
+    yield from library_order_faults(root, level)
     lowest, highest = min(level.values()), max(level.values())
     machine = "".join(f"{f}/" for f in level if level[f] == lowest)
     used = set()

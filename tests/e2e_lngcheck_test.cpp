@@ -97,6 +97,7 @@ TEST(LngcheckEndToEndTest, FindingsMatchTheirGoldenOutputAndStatus) {
         {{"escape.lng"}, "escape.out", 0},
         {{"--strict", "escape.lng"}, "escape.out", 1},
         {{"undeclared.lng"}, "undeclared.out", 1},
+        {{"crlf.lng"}, "crlf.out", 0},
     };
     for (const auto& c : cases) {
         const lngcheck_run run = run_lngcheck(c.arguments);

@@ -98,8 +98,9 @@ int main(int argc, char** argv) {
         const double few = r.median("BM_lngcheck_100_sets");
         const double many = r.median("BM_lngcheck_1000_sets");
         if (few > 0 && many > 0) {
-            std::printf("lngcheck: 100 sets in %.2f ms, 1000 sets in %.2f ms, ratio %.1f\n", few,
-                        many, many / few);
+            std::fprintf(r.summary_stream(),
+                         "lngcheck: 100 sets in %.2f ms, 1000 sets in %.2f ms, ratio %.1f\n", few,
+                         many, many / few);
         }
     });
 }

@@ -96,9 +96,10 @@ int main(int argc, char** argv) {
         for (const char* to : {"null", "file"}) {
             const double ms = r.median(std::string("BM_program_to_") + to);
             if (ms > 0) {
-                std::printf("program to %s: %llu iterations in %.1f ms, %.2f M iterations/s\n", to,
-                            static_cast<unsigned long long>(iterations), ms,
-                            static_cast<double>(iterations) / ms / 1000);
+                std::fprintf(r.summary_stream(),
+                             "program to %s: %llu iterations in %.1f ms, %.2f M iterations/s\n", to,
+                             static_cast<unsigned long long>(iterations), ms,
+                             static_cast<double>(iterations) / ms / 1000);
             }
         }
     });

@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -57,6 +59,35 @@ class median_reporter : public benchmark::BenchmarkReporter {
     std::map<std::string, double> medians_;
     std::map<std::string, double> counters_;
 };
+
+// The program a benchmark runs: the one the environment variable `variable` names, to measure
+// another build, else this build's `built`.
+inline const char* program_to_run(const char* variable, const char* built) {
+    const char* chosen = std::getenv(variable);
+    return chosen != nullptr ? chosen : built;
+}
+
+// A folder of the benchmark program's own for the files it writes, made at its first use and
+// removed with them at exit.
+inline const std::filesystem::path& scratch_folder() {
+    struct scratch {
+        std::filesystem::path path;
+        scratch() {
+            std::string pattern =
+                (std::filesystem::temp_directory_path() / "zo-bench-XXXXXX").string();
+            if (::mkdtemp(pattern.data()) == nullptr) {
+                std::abort();
+            }
+            path = pattern;
+        }
+        ~scratch() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const scratch s;
+    return s.path;
+}
 
 // Runs the registered benchmarks, by default in 15 shuffled repetitions of at least 0.2 s each
 // with only the aggregates shown, then hands the medians to `summary`.

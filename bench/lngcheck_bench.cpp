@@ -17,35 +17,14 @@
 namespace {
 
 const char* program() {
-    const char* chosen = std::getenv("ZO_LNGCHECK");
-    return chosen != nullptr ? chosen : ZO_LNGCHECK_PATH;
-}
-
-// A scratch folder, removed at exit.
-const std::filesystem::path& folder() {
-    struct scratch {
-        std::filesystem::path path;
-        scratch() {
-            std::string pattern =
-                (std::filesystem::temp_directory_path() / "zo-lngcheck-XXXXXX").string();
-            if (::mkdtemp(pattern.data()) == nullptr) {
-                std::abort();
-            }
-            path = pattern;
-        }
-        ~scratch() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    };
-    static const scratch s;
-    return s.path;
+    return zo::bench::program_to_run("ZO_LNGCHECK", ZO_LNGCHECK_PATH);
 }
 
 // A file of `sets` sets of one English text each, under names the program does not ask for, so
 // that each set is one finding with its place.
 std::string file_of(int sets) {
-    const std::filesystem::path path = folder() / ("sets_" + std::to_string(sets) + ".lng");
+    const std::filesystem::path path =
+        zo::bench::scratch_folder() / ("sets_" + std::to_string(sets) + ".lng");
     std::ofstream out(path, std::ios::binary);
     out << "#English\n";
     for (int i = 0; i < sets; ++i) {

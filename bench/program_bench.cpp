@@ -17,31 +17,19 @@ namespace {
 constexpr std::uint64_t iterations = 1 << 20;
 
 const char* program() {
-    const char* chosen = std::getenv("ZO_HEAPTEST");
-    return chosen != nullptr ? chosen : ZO_HEAPTEST_PATH;
+    return zo::bench::program_to_run("ZO_HEAPTEST", ZO_HEAPTEST_PATH);
 }
 
-// A scratch folder holding the shipped language file, removed at exit.
+const std::filesystem::path& with_language_file(const std::filesystem::path& folder) {
+    std::filesystem::copy_file(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng",
+                               folder / "errors.lng");
+    return folder;
+}
+
+// The scratch folder, holding the shipped language file.
 const std::filesystem::path& folder() {
-    struct scratch {
-        std::filesystem::path path;
-        scratch() {
-            std::string pattern =
-                (std::filesystem::temp_directory_path() / "zo-program-XXXXXX").string();
-            if (::mkdtemp(pattern.data()) == nullptr) {
-                std::abort();
-            }
-            path = pattern;
-            std::filesystem::copy_file(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng",
-                                       path / "errors.lng");
-        }
-        ~scratch() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    };
-    static const scratch s;
-    return s.path;
+    static const std::filesystem::path& path = with_language_file(zo::bench::scratch_folder());
+    return path;
 }
 
 std::string output_file() {
@@ -51,12 +39,13 @@ std::string output_file() {
 // One run to its exit.
 void run_once(bool to_file) {
     const std::string out = to_file ? output_file() : "/dev/null";
+    const std::string where = folder().string(); // made here: a child's would outlive the run
     const std::string count = std::to_string(iterations);
     const pid_t child = ::fork();
     if (child == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT, 0644);
-        if (in < 0 || fd < 0 || ::chdir(folder().c_str()) != 0) {
+        if (in < 0 || fd < 0 || ::chdir(where.c_str()) != 0) {
             ::_exit(126);
         }
         ::dup2(in, 0);

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -65,28 +64,6 @@ class median_reporter : public benchmark::BenchmarkReporter {
 inline const char* program_to_run(const char* variable, const char* built) {
     const char* chosen = std::getenv(variable);
     return chosen != nullptr ? chosen : built;
-}
-
-// A folder of the benchmark program's own for the files it writes, made at its first use and
-// removed with them at exit.
-inline const std::filesystem::path& scratch_folder() {
-    struct scratch {
-        std::filesystem::path path;
-        scratch() {
-            std::string pattern =
-                (std::filesystem::temp_directory_path() / "zo-bench-XXXXXX").string();
-            if (::mkdtemp(pattern.data()) == nullptr) {
-                std::abort();
-            }
-            path = pattern;
-        }
-        ~scratch() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    };
-    static const scratch s;
-    return s.path;
 }
 
 // Runs the registered benchmarks, by default in 15 shuffled repetitions of at least 0.2 s each

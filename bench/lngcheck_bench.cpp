@@ -4,6 +4,7 @@
 // environment variable ZO_LNGCHECK names another build of the program to measure instead of this
 // build's.
 #include "bench/bench_support.hpp"
+#include "tests/support/temp_folder.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +21,16 @@ const char* program() {
     return zo::bench::program_to_run("ZO_LNGCHECK", ZO_LNGCHECK_PATH);
 }
 
+// A scratch folder for the files, removed at exit.
+const std::filesystem::path& folder() {
+    static const zo::testing::temp_folder scratch{"zo-lngcheck-"};
+    return scratch.path();
+}
+
 // A file of `sets` sets of one English text each, under names the program does not ask for, so
 // that each set is one finding with its place.
 std::string file_of(int sets) {
-    const std::filesystem::path path =
-        zo::bench::scratch_folder() / ("sets_" + std::to_string(sets) + ".lng");
+    const std::filesystem::path path = folder() / ("sets_" + std::to_string(sets) + ".lng");
     std::ofstream out(path, std::ios::binary);
     out << "#English\n";
     for (int i = 0; i < sets; ++i) {

@@ -3,6 +3,7 @@
 // the iterations per second of the median run for each destination. The environment variable
 // ZO_HEAPTEST names another build of the program to measure instead of this build's.
 #include "bench/bench_support.hpp"
+#include "tests/support/temp_folder.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,26 +21,27 @@ const char* program() {
     return zo::bench::program_to_run("ZO_HEAPTEST", ZO_HEAPTEST_PATH);
 }
 
-const std::filesystem::path& with_language_file(const std::filesystem::path& folder) {
-    std::filesystem::copy_file(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng",
-                               folder / "errors.lng");
-    return folder;
-}
-
-// The scratch folder, holding the shipped language file.
+// A scratch folder holding the shipped language file, removed at exit.
 const std::filesystem::path& folder() {
-    static const std::filesystem::path& path = with_language_file(zo::bench::scratch_folder());
-    return path;
+    struct scratch {
+        zo::testing::temp_folder folder{"zo-program-"};
+        scratch() {
+            std::filesystem::copy_file(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng",
+                                       folder.path() / "errors.lng");
+        }
+    };
+    static const scratch s;
+    return s.folder.path();
 }
 
 std::string output_file() {
     return (folder() / "out.txt").string();
 }
 
-// One run to its exit.
+// One run to its exit. The scratch folder is made here, not in the child, which would leave it.
 void run_once(bool to_file) {
+    const std::filesystem::path& where = folder();
     const std::string out = to_file ? output_file() : "/dev/null";
-    const std::string where = folder().string(); // made here: a child's would outlive the run
     const std::string count = std::to_string(iterations);
     const pid_t child = ::fork();
     if (child == 0) {
@@ -85,10 +87,9 @@ int main(int argc, char** argv) {
         for (const char* to : {"null", "file"}) {
             const double ms = r.median(std::string("BM_program_to_") + to);
             if (ms > 0) {
-                std::fprintf(r.summary_stream(),
-                             "program to %s: %llu iterations in %.1f ms, %.2f M iterations/s\n", to,
-                             static_cast<unsigned long long>(iterations), ms,
-                             static_cast<double>(iterations) / ms / 1000);
+                std::printf("program to %s: %llu iterations in %.1f ms, %.2f M iterations/s\n", to,
+                            static_cast<unsigned long long>(iterations), ms,
+                            static_cast<double>(iterations) / ms / 1000);
             }
         }
     });

@@ -44,6 +44,7 @@ TEST(LngcheckTest, FindingsMatchTheirGoldenOutputAndStatus) {
         {{"escape.lng"}, "escape.out", 0},
         {{"--strict", "escape.lng"}, "escape.out", 1},
         {{"undeclared.lng"}, "undeclared.out", 1},
+        {{"crlf.lng"}, "crlf.out", 0},
     };
     for (const auto& c : cases) {
         const program_run run = run_lngcheck(c.arguments);
@@ -124,7 +125,10 @@ TEST(LngcheckTest, EachCommandLineGivesItsOutcomeAndStatus) {
         std::string errors;
     } cases[] = {
         {{"-h"}, 0, usage, ""},
-        {{"--version"}, 0, "lngcheck " ZO_VERSION "\n", ""},
+        {{"--version"},
+         0,
+         "lngcheck " ZO_VERSION "\nCopyright (C) 2027 zoheap; MIT License (see the file LICENSE)\n",
+         ""},
         {{"--strict", "--json", "--language", "English", "sets.lng"}, 1, "{\n", ""},
         {{"--", "sets.lng"}, 0, "sets.lng:", ""},
         {{}, 2, "", refused("no FILE given")},

@@ -35,6 +35,18 @@ struct heap_verdict {
     const char* verdict;
 };
 
+// heap_guards: what a heap lays around its blocks to find a program's memory bug (set_guards); all
+// off by default.
+// - `fence`: bytes of a known pattern laid after each request, 0 (none) to zoheap::most_fence.
+// - `fill`: a released block's bytes filled with a known pattern.
+// - `quarantine`: released blocks held back from reuse until this many later releases, 0 (none)
+//   to zoheap::most_quarantined.
+struct heap_guards {
+    std::uint8_t fence = 0;
+    bool fill = false;
+    std::uint16_t quarantine = 0;
+};
+
 // zoheap_node: one entry of the node table, fields in the table's order.
 // - `start`: linear address of the block's first byte (its header); `size`: the block's byte
 //   count, the 2-byte header included.
@@ -89,6 +101,8 @@ class zoheap {
     static constexpr std::uint32_t header_size = 2; // the block header: the node index
     static constexpr std::int16_t bad_pointer = -1; // live_node's answers for a rejected pointer
     static constexpr std::int16_t free_block = -2;
+    static constexpr std::uint8_t most_fence = 16;           // heap_guards::fence at most
+    static constexpr std::uint16_t most_quarantined = 32767; // heap_guards::quarantine at most
 
     // Builds the heap over `size` bytes at `base` (inside simulated memory) with `capacity` nodes.
     // Refuses (answers false, heap untouched) a table of fewer than 2 nodes or of more than 32767

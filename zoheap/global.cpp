@@ -62,6 +62,7 @@ void apply_heap_options() {
         return;
     }
     const heap_settings settings = read_heap_options(text, complain_on_standard_error);
+    global_heap.set_guards(settings.guards); // the reader keeps them within the limits
     if (settings.check_every != 0) {
         global_heap.check_every(settings.check_every);
     }

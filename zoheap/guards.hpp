@@ -4,7 +4,7 @@
 // block's request: laying its fence.
 #pragma once
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "zoheap/zoheap.hpp"
 
 #include <cstdint>

@@ -195,18 +195,49 @@ inline std::uint16_t unchecked_load_word(const void* p) noexcept {
 inline void unchecked_store_word(void* p, std::uint16_t w) noexcept {
     std::memcpy(p, &w, sizeof w);
 }
+// A fence's few bytes in two overlapping stores; more through memset.
 inline void unchecked_fill(void* p, std::size_t n, unsigned char byte) noexcept {
-    std::memset(p, byte, n);
+    auto* bytes = static_cast<unsigned char*>(p);
+    const std::uint64_t pattern = 0x0101010101010101u * byte;
+    if (n >= 8 && n <= 16) {
+        std::memcpy(bytes, &pattern, 8);
+        std::memcpy(bytes + n - 8, &pattern, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(bytes, &pattern, 4);
+        std::memcpy(bytes + n - 4, &pattern, 4);
+    } else {
+        std::memset(p, byte, n);
+    }
 }
-// 32 bytes a step with their differences gathered without a branch, then the byte that differs.
+// A run of 4 to 16 bytes in two overlapping loads; a longer one 32 bytes a step with their
+// differences gathered without a branch, then 8 at a time; then the byte that differs. with their differences gathered without a branch, then 8 at a time, then the
+// byte that differs.
 inline std::size_t unchecked_mismatch(const void* p, std::size_t n, unsigned char byte) noexcept {
     const auto* bytes = static_cast<const unsigned char*>(p);
     const std::uint64_t pattern = 0x0101010101010101u * byte;
+    if (n >= 4 && n <= 16) {
+        std::uint64_t first = 0;
+        std::uint64_t last = 0;
+        const std::size_t half = n >= 8 ? 8 : 4;
+        std::memcpy(&first, bytes, half);
+        std::memcpy(&last, bytes + n - half, half);
+        const std::uint64_t expected = half == 8 ? pattern : pattern & 0xFFFFFFFFu;
+        if (((first ^ expected) | (last ^ expected)) == 0) {
+            return n;
+        }
+    }
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32) {
         std::uint64_t w[4];
         std::memcpy(w, bytes + i, sizeof w);
         if (((w[0] ^ pattern) | (w[1] ^ pattern) | (w[2] ^ pattern) | (w[3] ^ pattern)) != 0) {
+            break;
+        }
+    }
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes + i, sizeof w);
+        if (w != pattern) {
             break;
         }
     }

@@ -228,8 +228,9 @@ class zoheap {
     bool fits(std::int16_t k, std::uint32_t bytes) const noexcept;
     struct release_state;
     bool merging(const release_state& r) const noexcept;
-    void merge_backwards(release_state& r);
-    void merge_forwards(release_state& r);
+    template <bool guarded> static bool mergeable(const zoheap_node& q) noexcept;
+    template <bool guarded> void merge_backwards(release_state& r);
+    template <bool guarded> void merge_forwards(release_state& r);
     void retire_node(std::int16_t q, const branchless_choice& retire, release_state& r) noexcept;
     // The guarded operations and their steps (zoheap/guards.cpp).
     void* guarded_allocate(std::uint32_t n);
@@ -238,7 +239,7 @@ class zoheap {
     std::int16_t guarded_fit(std::uint32_t bytes);
     std::int16_t unheld_fit(std::uint32_t bytes) const noexcept;
     void hold(std::int16_t k) noexcept;
-    void let_oldest_go() noexcept;
+    std::int16_t let_oldest_go() noexcept;
     void settle(std::int16_t k) noexcept;
     void fill_free_blocks() noexcept;
     bool needs_guarded_path() const noexcept;
@@ -444,21 +445,31 @@ inline bool zoheap::merging(const release_state& r) const noexcept {
            r.start + r.size == r.end;
 }
 
+// Whether a neighbour's block may join a released one: a free block, and in a guarded heap one
+// not held in the quarantine (a free block there has guard word 0 unless it is held). The plain
+// heap's test is the serial's alone.
+template <bool guarded>
+[[gnu::always_inline]] inline bool zoheap::mergeable(const zoheap_node& q) noexcept {
+    return (q.serial == 0) & (!guarded | (q.guard == 0));
+}
+
 // The free block before k, when it ends where k starts (not across the wrap), joins k.
+template <bool guarded>
 [[gnu::always_inline]] inline void zoheap::merge_backwards(release_state& r) {
     assert(merging(r));
     const zoheap_node& q = nodes[nodes[r.k].prev];
-    const branchless_choice merge((q.serial == 0) & (q.start + q.size == r.start));
+    const branchless_choice merge(mergeable<guarded>(q) & (q.start + q.size == r.start));
     r.start = merge.pick(q.start, r.start);
     r.size += merge.pick(q.size, 0u);
     retire_node(nodes[r.k].prev, merge, r);
 }
 
 // The free block after k, when it starts where k ends (not across the wrap), joins k.
+template <bool guarded>
 [[gnu::always_inline]] inline void zoheap::merge_forwards(release_state& r) {
     assert(merging(r));
     const zoheap_node& q = nodes[nodes[r.k].next];
-    const branchless_choice merge((q.serial == 0) & (r.end == q.start));
+    const branchless_choice merge(mergeable<guarded>(q) & (r.end == q.start));
     r.size += merge.pick(q.size, 0u);
     retire_node(nodes[r.k].next, merge, r);
 }
@@ -485,8 +496,8 @@ inline bool zoheap::merging(const release_state& r) const noexcept {
     n.serial = 0;
     release_state r{k, n.start, n.size, n.start + n.size, spare_head, block_count};
     machine::checker_block_released(p, r.size - header_size);
-    merge_backwards(r);
-    merge_forwards(r);
+    merge_backwards<false>(r);
+    merge_forwards<false>(r);
     n.start = r.start;
     n.size = r.size;
     spare_head = r.spare_head;

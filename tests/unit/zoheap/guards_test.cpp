@@ -291,31 +291,41 @@ TEST(GuardFillTest, FreeBlocksHoldTheirNodeAndTheFillAfterIt) {
     EXPECT_EQ(p.heap.check_heap(), nullptr);
 }
 
-// Quarantine: a released block is held, free in the dump, until K later releases; then it merges.
+// Quarantine: a released block is held, free in the dump, until K later releases; then it merges
+// with its neighbours that are not held.
 TEST(GuardQuarantineTest, AHeldBlockWaitsForKLaterReleasesThenMerges) {
     private_heap p(512, 16);
     ASSERT_TRUE(p.heap.set_guards({0, false, 2}));
-    void* blocks[4];
-    for (void*& b : blocks) {
-        b = p.heap.allocate(20);
+    void* blocks[5];
+    std::int16_t node[5];
+    for (int i = 0; i < 5; ++i) {
+        blocks[i] = p.heap.allocate(20);
+        node[i] = p.heap.node_of(blocks[i]);
     }
-    const std::int16_t first = p.heap.node_of(blocks[0]);
-    const std::int16_t second = p.heap.node_of(blocks[1]);
     p.heap.release(blocks[0]);
     p.heap.release(blocks[1]);
     EXPECT_EQ(p.heap.held_count, 2);
-    EXPECT_EQ(p.heap.held_oldest, first);
-    EXPECT_EQ(p.heap.nodes[first].serial, 0); // free, as the dump shows it
-    EXPECT_NE(p.heap.allocate(20), blocks[0]);
+    EXPECT_EQ(p.heap.held_oldest, node[0]);
+    EXPECT_EQ(p.heap.nodes[node[0]].serial, 0); // free, as the dump shows it
+    void* other = p.heap.allocate(20);
+    EXPECT_NE(other, blocks[0]);
+    EXPECT_NE(other, blocks[1]);
     EXPECT_EQ(p.heap.check_heap(), nullptr); // two free neighbours held: sound
-    p.heap.release(blocks[2]);               // the third release lets the first go
+    p.heap.release(blocks[2]);               // the third release lets the first go, alone
+    EXPECT_EQ(p.heap.held_oldest, node[1]);
+    EXPECT_FALSE(held(p.heap.nodes[node[0]]));
+    EXPECT_EQ(p.heap.nodes[node[0]].size, 22u);
+    p.heap.release(blocks[3]); // lets the second go: it absorbs the first
     EXPECT_EQ(p.heap.held_count, 2);
-    EXPECT_EQ(p.heap.held_oldest, second);
-    EXPECT_EQ(p.heap.rover, first);
-    EXPECT_EQ(p.heap.allocate(20), blocks[0]);
+    EXPECT_EQ(p.heap.nodes[node[1]].start, p.start());
+    EXPECT_EQ(p.heap.nodes[node[1]].size, 44u);
+    EXPECT_EQ(p.heap.nodes[node[0]].prev, -1);     // retired
     ASSERT_TRUE(p.heap.set_guards({0, false, 0})); // lets the rest go at once
     EXPECT_EQ(p.heap.held_count, 0);
     EXPECT_EQ(p.heap.held_oldest, -1);
+    p.heap.release(blocks[4]);
+    p.heap.release(other);
+    EXPECT_EQ(p.heap.block_count, 1);
     EXPECT_EQ(p.heap.check_heap(), nullptr);
 }
 

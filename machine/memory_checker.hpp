@@ -209,37 +209,35 @@ inline void unchecked_fill(void* p, std::size_t n, unsigned char byte) noexcept 
         std::memset(p, byte, n);
     }
 }
-// A run of 4 to 16 bytes in two overlapping loads; a longer one 32 bytes a step with their
-// differences gathered without a branch, then 8 at a time; then the byte that differs. with their differences gathered without a branch, then 8 at a time, then the
-// byte that differs.
+// Words of 8 bytes, four at a time with their differences gathered without a branch, then the
+// last 8 bytes as one word (overlapping those before), so that only a run that differs is read
+// byte by byte to find where; a run of 4 to 7 bytes as two overlapping words of 4.
 inline std::size_t unchecked_mismatch(const void* p, std::size_t n, unsigned char byte) noexcept {
     const auto* bytes = static_cast<const unsigned char*>(p);
     const std::uint64_t pattern = 0x0101010101010101u * byte;
-    if (n >= 4 && n <= 16) {
-        std::uint64_t first = 0;
-        std::uint64_t last = 0;
-        const std::size_t half = n >= 8 ? 8 : 4;
-        std::memcpy(&first, bytes, half);
-        std::memcpy(&last, bytes + n - half, half);
-        const std::uint64_t expected = half == 8 ? pattern : pattern & 0xFFFFFFFFu;
-        if (((first ^ expected) | (last ^ expected)) == 0) {
+    const auto differs = [&](std::size_t at, std::size_t length) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, bytes + at, length);
+        return w ^ (pattern >> (64 - 8 * length));
+    };
+    std::size_t i = 0;
+    if (n >= 8) {
+        for (; i + 32 <= n; i += 32) {
+            if ((differs(i, 8) | differs(i + 8, 8) | differs(i + 16, 8) | differs(i + 24, 8)) !=
+                0) {
+                break;
+            }
+        }
+        for (; i + 8 <= n; i += 8) {
+            if (differs(i, 8) != 0) {
+                break;
+            }
+        }
+        if (i + 8 > n && differs(n - 8, 8) == 0) {
             return n;
         }
-    }
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        std::uint64_t w[4];
-        std::memcpy(w, bytes + i, sizeof w);
-        if (((w[0] ^ pattern) | (w[1] ^ pattern) | (w[2] ^ pattern) | (w[3] ^ pattern)) != 0) {
-            break;
-        }
-    }
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, bytes + i, sizeof w);
-        if (w != pattern) {
-            break;
-        }
+    } else if (n >= 4 && (differs(0, 4) | differs(n - 4, 4)) == 0) {
+        return n;
     }
     while (i < n && bytes[i] == byte) {
         ++i;

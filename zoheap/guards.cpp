@@ -127,11 +127,14 @@ void* zoheap::guarded_allocate(std::uint32_t n) {
 }
 
 // Next fit that passes held blocks by. When nothing fits, or the block chosen needs a split and
-// no node is spare, the oldest held block leaves the quarantine (merging with its neighbours
-// frees space and nodes) and the search runs again; with none held, the plain failure.
+// no node is spare, the oldest held block leaves the quarantine (merging frees space and nodes)
+// until the request can be served; with none held, the plain failure. One search is enough: a
+// block leaving the quarantine changes no block but itself and the neighbours it absorbs, so the
+// block chosen stays the choice unless it was absorbed, and then the merged block fits; with
+// nothing chosen, only a merged block that fits can serve.
 std::int16_t zoheap::guarded_fit(std::uint32_t b) {
+    std::int16_t k = unheld_fit(b);
     for (;;) {
-        const std::int16_t k = unheld_fit(b);
         if (k != -1) {
             rover = k;
             if (nodes[k].size <= b + static_cast<std::uint32_t>(split_slack) || spare_head != -1) {
@@ -144,7 +147,10 @@ std::int16_t zoheap::guarded_fit(std::uint32_t b) {
             }
             raise_empty_list();
         }
-        rover = let_oldest_go(); // the search starts at the space it freed
+        const std::int16_t s = let_oldest_go();
+        if (k == -1 ? nodes[s].size >= b : nodes[k].prev == -1) {
+            k = s;
+        }
     }
 }
 

@@ -101,15 +101,17 @@ int main(int argc, char** argv) {
         const double heap = r.median("BM_zoheap_replacement");
         const double host = r.median("BM_host_malloc_replacement");
         if (heap > 0 && host > 0) {
-            std::printf("replacement: zoheap %.2f ns, host malloc %.2f ns, ratio %.2f\n", heap,
-                        host, heap / host);
+            std::fprintf(r.summary_stream(),
+                         "replacement: zoheap %.2f ns, host malloc %.2f ns, ratio %.2f\n", heap,
+                         host, heap / host);
         }
         const double unguarded = r.median("BM_guarded_replacement/none");
         for (const char* guard : {"fence", "fill", "quarantine", "all"}) {
             const double guarded = r.median(std::string("BM_guarded_replacement/") + guard);
             if (unguarded > 0 && guarded > 0) {
-                std::printf("guard %s: %.2f ns against %.2f ns unguarded, ratio %.2f\n", guard,
-                            guarded, unguarded, guarded / unguarded);
+                std::fprintf(r.summary_stream(),
+                             "guard %s: %.2f ns against %.2f ns unguarded, ratio %.2f\n", guard,
+                             guarded, unguarded, guarded / unguarded);
             }
         }
     });

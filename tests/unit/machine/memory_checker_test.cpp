@@ -26,7 +26,7 @@ bool has_address_sanitizer() {
 }
 
 // An odd size: the byte past the end still lies in the block, whose size is rounded up.
-TEST(MemoryCheckerDeathTest, AWritePastABlocksEndIsReportedAtTheWrite) {
+TEST(MachineMemoryCheckerDeathTest, AWritePastABlocksEndIsReportedAtTheWrite) {
     if (!has_address_sanitizer()) {
         GTEST_SKIP() << "built without AddressSanitizer";
     }
@@ -40,7 +40,7 @@ TEST(MemoryCheckerDeathTest, AWritePastABlocksEndIsReportedAtTheWrite) {
     p.heap.release(block);
 }
 
-TEST(MemoryCheckerDeathTest, AReadOfAReleasedBlockIsReportedAtTheRead) {
+TEST(MachineMemoryCheckerDeathTest, AReadOfAReleasedBlockIsReportedAtTheRead) {
     if (!has_address_sanitizer()) {
         GTEST_SKIP() << "built without AddressSanitizer";
     }
@@ -58,7 +58,7 @@ TEST(MemoryCheckerDeathTest, AReadOfAReleasedBlockIsReportedAtTheRead) {
 // The guards' bytes are the heap's own, written and read unseen by the checker: with a fence, fill
 // and a quarantine on, a write past the request and a read of a released block are still reported
 // at the access, before any guard could find them.
-TEST(MemoryCheckerDeathTest, UnderTheGuardsAFaultIsStillReportedAtTheAccess) {
+TEST(MachineMemoryCheckerDeathTest, UnderTheGuardsAFaultIsStillReportedAtTheAccess) {
     if (!has_address_sanitizer()) {
         GTEST_SKIP() << "built without AddressSanitizer";
     }

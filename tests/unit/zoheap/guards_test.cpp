@@ -175,7 +175,7 @@ caught meeting(const std::function<void()>& operation) {
 
 // Each fault is found by its guard at the operation that meets it, before that operation changes
 // anything; with checks as you go, by the check before the next operation, naming the same bytes.
-TEST(GuardFaultTableTest, EachGuardFindsItsFaultAndNamesTheBlock) {
+TEST(ZoheapGuardsFaultTableTest, EachGuardFindsItsFaultAndNamesTheBlock) {
     for (const bool checks : {false, true}) {
         for (const fault_case& c : fault_table) {
             SCOPED_TRACE(std::string(c.fault) + (checks ? ", checks as you go on" : ""));
@@ -199,7 +199,7 @@ TEST(GuardFaultTableTest, EachGuardFindsItsFaultAndNamesTheBlock) {
     }
 }
 
-TEST(GuardFaultTableTest, TheTextsNameTheNodeAndTheKindOfBreach) {
+TEST(ZoheapGuardsFaultTableTest, TheTextsNameTheNodeAndTheKindOfBreach) {
     guarded_program g({4, true, 0});
     g.a = g.commented(5, "odd");
     poke(g.a, 6, 0);
@@ -214,7 +214,7 @@ TEST(GuardFaultTableTest, TheTextsNameTheNodeAndTheKindOfBreach) {
 
 // A fenced block's size: the request, then at least the fence, with bit 0 cleared; every byte past
 // the request is fence, and the guard word counts them.
-TEST(GuardFenceTest, EveryBytePastTheRequestIsFence) {
+TEST(ZoheapGuardsFenceTest, EveryBytePastTheRequestIsFence) {
     const struct {
         std::uint8_t fence;
         std::uint32_t request;
@@ -239,7 +239,7 @@ TEST(GuardFenceTest, EveryBytePastTheRequestIsFence) {
     }
 }
 
-TEST(GuardFenceTest, ABlockHandedOutWholeHasItsExtraBytesAsFence) {
+TEST(ZoheapGuardsFenceTest, ABlockHandedOutWholeHasItsExtraBytesAsFence) {
     private_heap p(256, 4);
     ASSERT_TRUE(p.heap.set_guards({2, false, 0}));
     void* a = p.heap.allocate(10); // 14 bytes
@@ -258,7 +258,7 @@ TEST(GuardFenceTest, ABlockHandedOutWholeHasItsExtraBytesAsFence) {
     p.heap.release(b);
 }
 
-TEST(GuardFenceTest, ARequestTooLargeForTheFenceIsRefusedUnwrapped) {
+TEST(ZoheapGuardsFenceTest, ARequestTooLargeForTheFenceIsRefusedUnwrapped) {
     private_heap p(256, 4);
     ASSERT_TRUE(p.heap.set_guards({16, false, 0}));
     EXPECT_EQ(raised<memory_error>([&] { p.heap.allocate(0xFFFFFFFCu - 15); }).size,
@@ -270,7 +270,7 @@ TEST(GuardFenceTest, ARequestTooLargeForTheFenceIsRefusedUnwrapped) {
 
 // Fill: a released block's bytes after its header are fill; a merge fills the headers it absorbs
 // and writes the merged block's node into its header; a split writes the remainder's.
-TEST(GuardFillTest, FreeBlocksHoldTheirNodeAndTheFillAfterIt) {
+TEST(ZoheapGuardsFillTest, FreeBlocksHoldTheirNodeAndTheFillAfterIt) {
     private_heap p(256, 8);
     void* before = p.heap.allocate(10); // allocated without fill: switched on later
     ASSERT_TRUE(p.heap.set_guards({0, true, 0}));
@@ -293,7 +293,7 @@ TEST(GuardFillTest, FreeBlocksHoldTheirNodeAndTheFillAfterIt) {
 
 // Quarantine: a released block is held, free in the dump, until K later releases; then it merges
 // with its neighbours that are not held.
-TEST(GuardQuarantineTest, AHeldBlockWaitsForKLaterReleasesThenMerges) {
+TEST(ZoheapGuardsQuarantineTest, AHeldBlockWaitsForKLaterReleasesThenMerges) {
     private_heap p(512, 16);
     ASSERT_TRUE(p.heap.set_guards({0, false, 2}));
     void* blocks[5];
@@ -331,7 +331,7 @@ TEST(GuardQuarantineTest, AHeldBlockWaitsForKLaterReleasesThenMerges) {
 
 // A quarantine never makes a request fail that the heap could serve without it: held blocks go,
 // oldest first, until it can; with none left, the plain failures.
-TEST(GuardQuarantineTest, AnExhaustedHeapLetsHeldBlocksGoBeforeItFails) {
+TEST(ZoheapGuardsQuarantineTest, AnExhaustedHeapLetsHeldBlocksGoBeforeItFails) {
     private_heap p(256, 6);
     ASSERT_TRUE(p.heap.set_guards({0, false, 100}));
     std::vector<void*> taken;
@@ -363,7 +363,7 @@ TEST(GuardQuarantineTest, AnExhaustedHeapLetsHeldBlocksGoBeforeItFails) {
 
 // Each guard covers the blocks after it is set: a block keeps the fence it was given, and a heap
 // whose guards are all off, with no fence or held block left, takes the plain path again.
-TEST(GuardSettingTest, BlocksKeepWhatTheyHadAndTheHeapReturnsToThePlainPath) {
+TEST(ZoheapGuardsSettingTest, BlocksKeepWhatTheyHadAndTheHeapReturnsToThePlainPath) {
     private_heap p(256, 8);
     p.heap.check_every(0);
     void* plain = p.heap.allocate(5);
@@ -384,7 +384,7 @@ TEST(GuardSettingTest, BlocksKeepWhatTheyHadAndTheHeapReturnsToThePlainPath) {
 
 // The whole-heap check's verdicts for damage to what the guards keep, after the structural
 // checks, and the breach its failure carries.
-TEST(GuardCheckTest, EachDamageGivesItsVerdictOnItsNode) {
+TEST(ZoheapGuardsCheckTest, EachDamageGivesItsVerdictOnItsNode) {
     struct damage_case {
         const char* damage;
         std::function<std::int32_t(guarded_program&)> make; // answers the node it is about

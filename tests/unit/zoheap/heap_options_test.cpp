@@ -62,7 +62,7 @@ const options_case cases[] = {
     {"fence=4\xff", {}, {"ZOHEAP_OPTIONS: 'fence=4\\xff' ignored; accepted: fence=0..16"}},
 };
 
-TEST(HeapOptionsTest, EachItemSetsItsKeyOrIsOneComplaint) {
+TEST(ZoheapHeapOptionsTest, EachItemSetsItsKeyOrIsOneComplaint) {
     for (const options_case& c : cases) {
         SCOPED_TRACE(c.text);
         complaints.clear();
@@ -75,7 +75,7 @@ TEST(HeapOptionsTest, EachItemSetsItsKeyOrIsOneComplaint) {
     }
 }
 
-TEST(HeapOptionsTest, AComplaintShowsALongItemCut) {
+TEST(ZoheapHeapOptionsTest, AComplaintShowsALongItemCut) {
     complaints.clear();
     const std::string key(100, 'k');
     (void)read_heap_options(key + "=1", collect);

@@ -20,22 +20,11 @@
 
 namespace {
 
+using zo::fuzz::byte_reader;
 using zo::fuzz::require;
 
 constexpr std::uint32_t region_size = 4096;
 constexpr std::uint16_t node_count = 24;
-
-struct reader {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::uint8_t next() {
-        if (size == 0) {
-            return 0;
-        }
-        --size;
-        return *data++;
-    }
-};
 
 struct fuzzed_heap {
     zo::zoheap_node nodes[node_count];
@@ -144,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t base = (zo::machine::linear_address(region) + 15) & ~std::uint32_t{15};
     fuzzed_heap f;
     require(f.h.init(f.nodes, node_count, zo::machine::far_pointer_of(base), region_size));
-    reader in{data, size};
+    byte_reader in{data, size};
     const std::uint8_t setting = in.next();
     require(f.h.set_guards({static_cast<std::uint8_t>(in.next() % 17), (setting & 1) != 0,
                             static_cast<std::uint16_t>(in.next() % 40)}));

@@ -18,8 +18,8 @@ constexpr const char* original_comment = "original";
 constexpr const char* use_comment = "this is a use comment";
 
 // The stress test's own steps on `heap`: 300 commented blocks, then the replacements, then the
-// release.
-void replacements(benchmark::State& state, zo::zoheap& heap) {
+// release. Inline always, so that the global heap's benchmark is compiled for that one heap.
+[[gnu::always_inline]] inline void replacements(benchmark::State& state, zo::zoheap& heap) {
     void* blocks[slots];
     zo::r250_init();
     for (void*& b : blocks) {

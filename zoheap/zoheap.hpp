@@ -168,8 +168,9 @@ class zoheap {
     // user data) and writes its node into its header; switched off, no fill is checked any more.
     // A quarantine made smaller lets its oldest blocks go at once. An allocation that finds no
     // free block or no spare node lets held blocks go, oldest first, until it can be served, and
-    // raises memory_error or EmptyList only with the quarantine empty. While a guard is set, a
-    // block in use has a fence or a block is held, the operations take the guarded path.
+    // raises memory_error or EmptyList only with the quarantine empty. The operations take the
+    // guarded path from a call that sets a guard, or finds a block in use with a fence or a block
+    // held, up to a call that finds none of these.
     bool set_guards(heap_guards chosen);
 
     // Readers of the heap for its dump, its views, fuzzers and tests: pure, they never throw,

@@ -282,6 +282,15 @@ TEST(TestOptionsTest, CheckEveryTakesACountOfOperations) {
     }
 }
 
+// Given, even as 0, --check-every wins over ZOHEAP_OPTIONS's check_every; not given, the heap
+// keeps what the variable set.
+TEST(TestOptionsTest, CheckEveryIsMarkedGivenOnlyWhenGiven) {
+    EXPECT_FALSE(parse({}).chosen.check_every_given);
+    EXPECT_FALSE(parse({"--iterations", "5"}).chosen.check_every_given);
+    EXPECT_TRUE(parse({"--check-every", "0"}).chosen.check_every_given);
+    EXPECT_TRUE(parse({"--check-every=7"}).chosen.check_every_given);
+}
+
 TEST(TestOptionsTest, AnEmptyCommandLineKeepsEveryDefault) {
     const char* const argv[] = {nullptr};
     const parsed_options parsed = parse_options(0, argv);

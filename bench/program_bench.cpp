@@ -26,8 +26,7 @@ constexpr std::uint64_t plain_iterations = 1 << 22;
 constexpr std::uint64_t checked_iterations = 1 << 18;
 
 const char* program() {
-    const char* chosen = std::getenv("ZO_HEAPTEST");
-    return chosen != nullptr ? chosen : ZO_HEAPTEST_PATH;
+    return zo::bench::program_to_run("ZO_HEAPTEST", ZO_HEAPTEST_PATH);
 }
 
 // A scratch folder holding the shipped language file, removed at exit.

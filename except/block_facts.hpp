@@ -45,26 +45,45 @@ struct pointer_facts {
     std::optional<block_facts> below;
 };
 
-// The writers of the facts. Each writes into `out`, which has `room` bytes for the text and its
-// NUL, never more: a text that does not fit is cut. Each answers the length it wrote (at most
-// room - 1, 0 for a room of 0), so that writes follow each other: n += name_block(out + n, room -
-// n, b). They never throw and never allocate.
-//
-// A host pointer as a debugger shows it: "0x55d0c3a0a4e6".
+// facts_writer: the one way a report writes its facts, piece after piece into `out`, which has
+// `room` bytes for the text and its NUL and is never written past: a text that does not fit is
+// cut. It never throws and never allocates. Each piece answers the writer, so pieces chain:
+//   facts_writer(out, room).put("fence of ").block(b).put(" changed at ").address(a).length()
+class facts_writer {
+  public:
+    facts_writer(char* out, std::size_t room) noexcept : out_(out), room_(room) {}
+
+    [[gnu::format(printf, 2, 3)]] facts_writer& put(const char* format, ...) noexcept;
+    // A host pointer as a debugger shows it: "0x55d0c3a0a4e6".
+    facts_writer& host(std::uintptr_t p) noexcept;
+    // A linear address as the dump writes it, and its host pointer: "2a4e6 (0x55d0c3a0a4e6)".
+    facts_writer& address(std::uint32_t a) noexcept;
+    // A block in the dump's notation, its start named as `address` names it: node, start,
+    // status, size, serial and comment, "4: 2a4dc (0x55d0c3a0a4dc) + 8 serial 5 "code"" ("no
+    // comment" for none).
+    facts_writer& block(const block_facts& b) noexcept;
+    // A pointer's facts, as the line what() adds below a failure's text, here for a header
+    // overwritten by a write past the end of the block below:
+    //   at 2a4e6 (0x55d0c3a0a4e6): header 71 names no block in use; the block here is
+    //   5: 2a4e4 (0x55d0c3a0a4e4) + 12 serial 6 "next"; the block below is 4: 2a4dc (...) + 8
+    //   serial 5 "code"
+    // (one line). A pointer outside simulated memory is "the pointer 0x7ffd1c2b lies outside
+    // simulated memory".
+    facts_writer& pointer(const pointer_facts& f) noexcept;
+
+    // The length written, without the NUL: at most room - 1, 0 for a room of 0.
+    std::size_t length() const noexcept { return used_; }
+
+  private:
+    char* out_;
+    std::size_t room_;
+    std::size_t used_ = 0;
+};
+
+// The same as single writes, answering the length written: a host pointer, a block, a pointer's
+// facts.
 std::size_t name_host(char* out, std::size_t room, std::uintptr_t host) noexcept;
-// A linear address as the dump writes it, and the host pointer of it: "2a4e6 (0x55d0c3a0a4e6)".
-std::size_t name_address(char* out, std::size_t room, std::uint32_t address) noexcept;
-// A block in the dump's notation, its start named as name_address does: node, start, status,
-// size, serial and comment, "4: 2a4dc (0x55d0c3a0a4dc) + 8 serial 5 "code"" ("no comment" for
-// none).
 std::size_t name_block(char* out, std::size_t room, const block_facts& b) noexcept;
-// A pointer's facts, as the line what() adds below a failure's text, here for a header
-// overwritten by a write past the end of the block below:
-//   at 2a4e6 (0x55d0c3a0a4e6): header 71 names no block in use; the block here is
-//   5: 2a4e4 (0x55d0c3a0a4e4) + 12 serial 6 "next"; the block below is 4: 2a4dc (...) + 8
-//   serial 5 "code"
-// (one line). A pointer outside simulated memory is "the pointer 0x7ffd1c2b lies outside
-// simulated memory".
 std::size_t name_pointer(char* out, std::size_t room, const pointer_facts& f) noexcept;
 
 } // namespace zo

@@ -25,8 +25,9 @@ enum class glyph_choice { automatic, always, never };
 inline constexpr std::int32_t lowest_seed = 1;
 inline constexpr std::int32_t highest_seed = 2147483646;
 
-// The range of --error-exitcode: statuses a shell keeps apart from its own (126 and up).
-inline constexpr int lowest_error_status = 1;
+// The range of --error-exitcode: 0, the status without the option (so 0 turns it off), and the
+// statuses a shell keeps apart from its own (126 and up).
+inline constexpr int lowest_error_status = 0;
 inline constexpr int highest_error_status = 125;
 
 // What the command line asks for.
@@ -51,8 +52,10 @@ struct options {
     int error_status = 0; // the exit status after an error report; 0 as without the option
     // The host path of the language file; none: errors.lng on drive C:.
     std::optional<std::string> lng;
-    // Checks as you go on the global heap: every this many heap operations; 0: none.
+    // Checks as you go on the global heap: every this many heap operations; 0: none. Given, it
+    // wins over the check_every of ZOHEAP_OPTIONS; not given, the heap keeps what that set.
     std::uint32_t check_every = 0;
+    bool check_every_given = false;
 };
 
 // A command line read: the options, or the complaint that stops the program (one line without

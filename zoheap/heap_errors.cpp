@@ -31,6 +31,12 @@ constexpr raise_site comment_bad1{module_name, raise_line{222}, raise_code{BadPt
 constexpr raise_site comment_bad2{module_name, raise_line{223}, raise_code{BadPtr2}};
 // a check as you go: a write outside a block or into the node table
 constexpr raise_site check_failed{module_name, raise_line{260}};
+// allocate: a write after release, or past the end of the block below
+constexpr raise_site fill_changed{module_name, raise_line{132}};
+// release: a write past the end of the request
+constexpr raise_site fence_at_release{module_name, raise_line{190}};
+// set_comment: a write past the end of the request
+constexpr raise_site fence_at_comment{module_name, raise_line{226}};
 
 // Every memory_failure of the heap is raised here, with the code and the line of its row, and
 // what the heap found at a pointer it refused.
@@ -49,6 +55,15 @@ message_table<1> check_failure_format("heap_check_failure", message_kind::format
                                       {"heap check failed at operation %ld: node %d, %s"});
 
 constexpr std::int32_t room_for_numbers = 20 + 6; // a 64-bit count, a 16-bit node
+
+// Translated like heap_check_failure's, one format per breach_kind after none.
+message_table<3> guard_failure_formats("heap_guard_failure", message_kind::formats,
+                                       {"guard failure: fence of node %d overwritten",
+                                        "guard failure: free block of node %d written after its "
+                                        "release",
+                                        "guard failure: header of free block of node %d "
+                                        "overwritten"});
+constexpr std::int32_t room_for_node = 6;
 
 block_facts facts_of(const zoheap& heap, std::int32_t k) {
     const zoheap_node& n = heap.nodes[k];
@@ -120,6 +135,36 @@ std::optional<pointer_facts> facts_of_verdict(const zoheap& heap, heap_verdict f
     return facts_at(heap, machine::far_pointer_of(start + zoheap::header_size));
 }
 
+// A breach as what() shows it: the block, where its guard changed, and the bytes found there.
+std::size_t write_breach(char* out, std::size_t room, const guard_breach& b) noexcept {
+    if (b.kind == breach_kind::none || room == 0) {
+        return 0;
+    }
+    facts_writer w(out, room);
+    const auto offset = static_cast<unsigned long>(b.offset);
+    switch (b.kind) {
+    case breach_kind::fence:
+        w.put("fence of ").block(b.block).put(" changed at ").address(b.address);
+        w.put(", %lu bytes past the request's end", offset);
+        break;
+    case breach_kind::fill:
+        w.put("free block ").block(b.block).put(" changed at ").address(b.address);
+        w.put(", %lu bytes past its user pointer", offset);
+        break;
+    default:
+        w.put("header of free block ").block(b.block).put(" changed at ").address(b.address);
+        break;
+    }
+    w.put(": found");
+    for (std::uint8_t i = 0; i < b.found_count; ++i) {
+        w.put(" %02x", unsigned{b.found[i]});
+    }
+    if (b.below) {
+        w.put("; the block below is ").block(*b.below);
+    }
+    return w.length();
+}
+
 } // namespace
 
 void raise_no_block(std::int32_t shown_size) {
@@ -127,8 +172,8 @@ void raise_no_block(std::int32_t shown_size) {
 }
 
 void raise_check_failure(const zoheap& heap, std::uint64_t operation, heap_verdict found) {
-    throw heap_check_failure(operation, found, facts_of_verdict(heap, found), module_name,
-                             check_failed.line);
+    throw heap_check_failure(operation, found, breach_of_verdict(heap, found),
+                             facts_of_verdict(heap, found), module_name, check_failed.line);
 }
 
 const char* heap_check_failure::text() const {
@@ -141,7 +186,22 @@ const char* heap_check_failure::text() const {
 }
 
 std::size_t heap_check_failure::facts_line(char* out, std::size_t room) const noexcept {
+    if (breach.kind != breach_kind::none) {
+        return write_breach(out, room, breach);
+    }
     return facts_ ? name_pointer(out, room, *facts_) : 0;
+}
+
+const char* heap_guard_failure::text() const {
+    guard_failure_formats.localize();
+    const auto kind = static_cast<std::size_t>(breach.kind);
+    const char* fmt = guard_failure_formats[kind > 0 ? kind - 1 : 0];
+    const auto n = static_cast<std::int32_t>(std::strlen(fmt)) + room_for_node;
+    return error_text_buffer.format_checked(n, fmt, int{breach.block.node});
+}
+
+std::size_t heap_guard_failure::facts_line(char* out, std::size_t room) const noexcept {
+    return write_breach(out, room, breach);
 }
 
 void zoheap::raise_no_fit(std::uint32_t bytes) {
@@ -158,6 +218,15 @@ void zoheap::reject_release(const void* p, std::int16_t verdict) const {
 
 void zoheap::reject_comment(const void* p, std::int16_t verdict) const {
     raise_bad_pointer(verdict == free_block ? comment_bad2 : comment_bad1, *this, p);
+}
+
+void zoheap::raise_fence_changed(std::int16_t k, bool at_release) const {
+    const raise_site& site = at_release ? fence_at_release : fence_at_comment;
+    throw heap_guard_failure(fence_breach(*this, k), module_name, site.line);
+}
+
+void zoheap::raise_fill_changed(std::int16_t k, std::uint32_t end) const {
+    throw heap_guard_failure(fill_breach(*this, k, end), module_name, fill_changed.line);
 }
 
 } // namespace zo

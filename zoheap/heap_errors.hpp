@@ -4,6 +4,7 @@
 
 #include "except/block_facts.hpp"
 #include "except/error.hpp"
+#include "zoheap/guards.hpp"
 #include "zoheap/zoheap.hpp"
 
 #include <cstddef>
@@ -18,10 +19,13 @@ namespace zo {
 // sound (none comes before the first). `node`: the node of the broken invariant, -1 when it is one
 // of the ring or the spare list as a whole. `verdict`: the check's fixed text (zoheap::verify), a
 // literal. Its text, "heap check failed at operation %ld: node %d, %s", comes from the message
-// table "heap_check_failure", which a language file may translate. For a block in use whose
-// header does not hold its node (zoheap::header_verdict) it carries the facts a release of the
-// block's pointer would carry (`facts`, null otherwise), the block here being that block and the
-// block below the likely writer past its end; what() adds them as memory_failure's does:
+// table "heap_check_failure", which a language file may translate. What it found beside:
+// - `breach`: for a verdict of the guards, what the guard found (kind none otherwise), which
+//   what() shows as heap_guard_failure does;
+// - `facts`: for a block in use whose header does not hold its node (zoheap::header_verdict), the
+//   facts a release of the block's pointer would carry (null otherwise), the block here being
+//   that block and the block below the likely writer past its end; what() adds them as
+//   memory_failure's does:
 //   heap check failed at operation 5: node 5, header does not hold its node
 //   at 2a4e6 (0x55...e6): header 71 names no block in use; the block here is 5: 2a4e4 (...)
 //   + 12 serial 6 "next"; the block below is 4: 2a4dc (0x55...dc) + 8 serial 5 "code"
@@ -30,12 +34,14 @@ class heap_check_failure : public error {
     std::uint64_t operation;
     std::int32_t node;
     const char* verdict;
+    guard_breach breach;
 
     heap_check_failure(std::uint64_t operation_number, heap_verdict found,
+                       const guard_breach& guard_found,
                        const std::optional<pointer_facts>& header_found, const char* file,
                        std::int16_t line)
         : error(file, line), operation(operation_number), node(found.node), verdict(found.verdict),
-          facts_(header_found) {}
+          breach(guard_found), facts_(header_found) {}
     const char* text() const override;
     const pointer_facts* facts() const noexcept { return facts_ ? &*facts_ : nullptr; }
 
@@ -44,6 +50,29 @@ class heap_check_failure : public error {
 
   private:
     std::optional<pointer_facts> facts_;
+};
+
+// heap_guard_failure: a guard of the heap (zoheap::set_guards) found bytes changed that no
+// program may write, before the operation changed anything: a block's fence, at its release or
+// set_comment; a free block's fill or header, when it or a piece of it is handed out again.
+// `breach` says what it found where. Its text names the node, from the message table
+// "heap_guard_failure" (a language file may translate it): "guard failure: fence of node %d
+// overwritten", "guard failure: free block of node %d written after its release", "guard failure:
+// header of free block of node %d overwritten". what() adds the breach in the dump's notation,
+// each address with its host pointer (except/block_facts.hpp):
+//   fence of 3: 2a4dc (0x55...dc) + 10 serial 5 "name" changed at 2a4e5 (0x55...e5), 0 bytes
+//   past the request's end: found 00 f7 f7
+// (one line), and for a header the block below it, the likely writer past its end.
+class heap_guard_failure : public error {
+  public:
+    guard_breach breach;
+
+    heap_guard_failure(const guard_breach& found, const char* file, std::int16_t line)
+        : error(file, line), breach(found) {}
+    const char* text() const override;
+
+  protected:
+    std::size_t facts_line(char* out, std::size_t room) const noexcept override;
 };
 
 // memory_error for a request the heap cannot serve, showing `shown_size`, the block it needed

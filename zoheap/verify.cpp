@@ -5,6 +5,7 @@
 
 #include "machine/memory.hpp"
 #include "machine/memory_checker.hpp"
+#include "zoheap/guards.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +21,12 @@ constexpr const char* verdict_unended = "ring does not end at the region's end";
 constexpr const char* verdict_spares = "spare list broken";
 
 constexpr heap_verdict sound{-1, nullptr};
+
+// A free block that a release next to it would have merged: one held in the quarantine does not
+// merge, so it may stand beside a free block.
+bool mergeable(const zoheap_node& n) noexcept {
+    return n.serial == 0 && !held(n);
+}
 
 // A value the optimizer cannot see through, so that the test it comes from is not turned into a
 // branch: a test that follows the pattern of free and used blocks would mispredict.
@@ -57,7 +64,7 @@ struct spare_walk {
 //  - its `next` n lies in the table and n's `prev` is k;
 //  - its size is at least a header's;
 //  - n starts at e, or, when e is region_end, at region_start;
-//  - unless e is region_end, k's block or n's is in use;
+//  - unless e is region_end, k's block or n's is in use or held in the quarantine;
 //  - its block starts where a header fits below region_end, and holds k there if it is in use;
 // and exactly one ring block ends at region_end, the ring and the spare nodes fill the table,
 // and the spare list's walk passes every spare node, each free, and ends.
@@ -111,7 +118,10 @@ bool proves_sound(const zoheap& h) noexcept {
             if (after.start != low) [[unlikely]] {
                 return false;
             }
-        } else if (after.start != end || (n.serial | after.serial) == 0) [[unlikely]] {
+        } else if (after.start != end) [[unlikely]] {
+            return false;
+        } else if ((n.serial | after.serial) == 0 && mergeable(n) && mergeable(after))
+            [[unlikely]] {
             return false;
         }
         // A block in use holds k in its header: a product of two 16-bit values is 0 only when
@@ -152,20 +162,20 @@ std::int32_t spare_count(const zoheap& h) noexcept {
 }
 
 // The ring's walk in address order from its first block: the first block out of place, or the
-// second of two free neighbours, or the wrong end.
+// second of two free neighbours that would have merged, or the wrong end.
 heap_verdict walk_ring(const zoheap& h, std::int32_t first) noexcept {
     std::uint32_t at = h.region_start;
     std::int32_t last = first;
     std::uint16_t steps = 0;
-    bool previous_free = false;
+    bool previous_mergeable = false;
     for (const std::int16_t k : h.ring()) {
         if (h.nodes[k].start != at) {
             return {k, verdict_untiled};
         }
-        if (previous_free && h.nodes[k].serial == 0) {
+        if (previous_mergeable && mergeable(h.nodes[k])) {
             return {k, verdict_unmerged};
         }
-        previous_free = h.nodes[k].serial == 0;
+        previous_mergeable = mergeable(h.nodes[k]);
         at += h.nodes[k].size;
         last = k;
         ++steps;
@@ -211,8 +221,10 @@ heap_verdict structure_verdict(const zoheap& h) noexcept {
 
 } // namespace
 
+// The structure first; the guards' checks read blocks the structure locates.
 heap_verdict zoheap::verify() const noexcept {
-    return structure_verdict(*this);
+    const heap_verdict structure = structure_verdict(*this);
+    return structure.verdict != nullptr ? structure : check_guards(*this);
 }
 
 const char* zoheap::check_heap() const noexcept {

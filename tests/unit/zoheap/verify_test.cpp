@@ -3,6 +3,7 @@
 // reference.
 #include "machine/memory_checker.hpp"
 #include "support/heap_fixture.hpp"
+#include "zoheap/guards.hpp"
 
 #include <cstring>
 #include <map>
@@ -16,7 +17,7 @@ namespace {
 using testing::private_heap;
 
 // The check as it was before the one pass: the node verdicts in table order, the cover, the
-// walk along the ring in address order and the walk along the spare list.
+// walk along the ring in address order, the walk along the spare list, the guards' checks.
 heap_verdict reference_verify(const zoheap& h) {
     std::int32_t spare = 0;
     for (std::int32_t k = 0; k < h.node_capacity; ++k) {
@@ -39,15 +40,16 @@ heap_verdict reference_verify(const zoheap& h) {
     std::uint32_t at = h.region_start;
     std::int32_t last = first;
     std::uint16_t steps = 0;
-    bool previous_free = false;
+    bool previous_free = false; // and not held in the quarantine, which keeps it from merging
     for (const std::int16_t k : h.ring()) {
         if (h.nodes[k].start != at) {
             return {k, "ring does not tile the region"};
         }
-        if (previous_free && h.nodes[k].serial == 0) {
+        const bool mergeable = h.nodes[k].serial == 0 && !held(h.nodes[k]);
+        if (previous_free && mergeable) {
             return {k, "free neighbours not merged"};
         }
-        previous_free = h.nodes[k].serial == 0;
+        previous_free = mergeable;
         at += h.nodes[k].size;
         last = k;
         ++steps;
@@ -62,7 +64,10 @@ heap_verdict reference_verify(const zoheap& h) {
             return {q, "spare list broken"};
         }
     }
-    return counted == spare ? heap_verdict{-1, nullptr} : heap_verdict{-1, "spare list broken"};
+    if (counted != spare) {
+        return {-1, "spare list broken"};
+    }
+    return check_guards(h);
 }
 
 std::string shown(heap_verdict v) {
@@ -139,7 +144,7 @@ TEST(ZoheapVerifyTest, EachDamageGetsItsVerdictAndNode) {
         {"an empty block in a cycle of its own",
          [](zoheap& h) {
              const std::int16_t s = take_spare(h);
-             h.nodes[s] = zoheap_node{h.nodes[1].start + 8, 0, nullptr, 0, s, s};
+             h.nodes[s] = zoheap_node{h.nodes[1].start + 8, 0, nullptr, 0, s, s, 0};
              ++h.block_count;
          },
          1, "ring does not tile the region"},
@@ -152,14 +157,14 @@ TEST(ZoheapVerifyTest, EachDamageGetsItsVerdictAndNode) {
              h.nodes[s].serial = 0;
              h.nodes[h.nodes[s].next].prev = s;
              h.nodes[h.nodes[s].prev].next = s;
-             h.nodes[1] = zoheap_node{h.region_start, 0, nullptr, 5, 1, 1};
+             h.nodes[1] = zoheap_node{h.region_start, 0, nullptr, 5, 1, 1, 0};
              ++h.block_count;
          },
          1, "ring does not end at the region's end"},
         {"an empty free block between two others, which the ring may hold",
          [](zoheap& h) {
              const std::int16_t s = take_spare(h);
-             h.nodes[s] = zoheap_node{h.nodes[3].start, 0, nullptr, 0, 3, 2};
+             h.nodes[s] = zoheap_node{h.nodes[3].start, 0, nullptr, 0, 3, 2, 0};
              h.nodes[2].next = s;
              h.nodes[3].prev = s;
              h.nodes[2].serial = 8;
@@ -296,8 +301,8 @@ class random_damage {
             if (h.spare_head >= 0 && h.spare_head < h.node_capacity) {
                 const std::int16_t s = take_spare(h);
                 const bool own_cycle = pick(2) == 0;
-                h.nodes[s] =
-                    zoheap_node{n.start, 0, nullptr, 0, own_cycle ? s : k, own_cycle ? s : n.prev};
+                h.nodes[s] = zoheap_node{
+                    n.start, 0, nullptr, 0, own_cycle ? s : k, own_cycle ? s : n.prev, 0};
                 if (!own_cycle && n.prev >= 0 && n.prev < h.node_capacity) {
                     h.nodes[n.prev].next = s;
                     n.prev = s;

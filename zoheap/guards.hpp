@@ -78,6 +78,14 @@ guard_breach fill_breach(const zoheap& heap, std::int16_t k, std::uint32_t end) 
 // fill on, each free block (its header, then its fill). Answers the first broken one.
 heap_verdict check_guards(const zoheap& heap) noexcept;
 
+// Whether check_guards has nothing to find in the heap: no node carries a guard word (`words`
+// is all of them or'ed together), fill is off and the quarantine is empty. The whole-heap check's
+// pass gathers the words, so a heap without guards pays no second pass for them.
+inline bool guards_unused(const zoheap& heap, std::uint16_t words) noexcept {
+    return words == 0 && !heap.guards.fill && heap.held_count == 0 && heap.held_oldest == -1 &&
+           heap.held_newest == -1;
+}
+
 // What the guard behind a verdict of check_guards found at its node; kind `none` for any other
 // verdict.
 guard_breach breach_of_verdict(const zoheap& heap, heap_verdict found) noexcept;

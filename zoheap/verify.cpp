@@ -28,13 +28,6 @@ bool mergeable(const zoheap_node& n) noexcept {
     return n.serial == 0 && !held(n);
 }
 
-// A value the optimizer cannot see through, so that the test it comes from is not turned into a
-// branch: a test that follows the pattern of free and used blocks would mispredict.
-template <class T> [[gnu::always_inline]] inline T opaque(T v) noexcept {
-    __asm__("" : "+r"(v));
-    return v;
-}
-
 // The walk of the spare list from its head, taken beside the pass one step per node: its loads
 // wait for each other, the pass's do not, so it costs the pass little. `at` is the node it is at,
 // -1 past the end; `passed` counts the spare nodes behind it. A sound list, shorter than the table,
@@ -48,13 +41,15 @@ struct spare_walk {
         if (at < 0) {
             return true;
         }
-        const zoheap_node* const q = h.nodes + at;
-        if (static_cast<std::uint32_t>(at) >= h.node_capacity || q->prev != -1 || q->serial != 0)
-            [[unlikely]] {
+        if (static_cast<std::uint32_t>(at) >= h.node_capacity) [[unlikely]] {
+            return false;
+        }
+        const zoheap_node& q = h.nodes[at];
+        if (q.prev != -1 || q.serial != 0) [[unlikely]] {
             return false;
         }
         ++passed;
-        at = q->next;
+        at = q.next;
         return true;
     }
 };
@@ -67,7 +62,8 @@ struct spare_walk {
 //  - unless e is region_end, k's block or n's is in use or held in the quarantine;
 //  - its block starts where a header fits below region_end, and holds k there if it is in use;
 // and exactly one ring block ends at region_end, the ring and the spare nodes fill the table,
-// and the spare list's walk passes every spare node, each free, and ends.
+// and the spare list's walk passes every spare node, each free, and ends. Beside, it gathers the
+// guard words of all nodes, or'ed together into `guard_words`, for the guards' checks.
 //
 // Why that proves the tiling. Each ring node's `next` is a ring node whose `prev` is that node, so
 // `next` permutes the ring and `prev` is its inverse: every back link holds too. Along `next` the
@@ -80,9 +76,9 @@ struct spare_walk {
 //
 // The pass reads no node through an index outside the table and no header outside simulated
 // memory, whatever the table and the heap's fields hold. A sound table takes no branch but the
-// spare test and the one at region_end; the header's test is computed without one, since the
-// pattern of free and used blocks would mispredict it.
-bool proves_sound(const zoheap& h) noexcept {
+// spare test and the one at region_end; the header's test is computed without one, since a branch
+// on the pattern of free and used blocks would mispredict.
+bool proves_sound(const zoheap& h, std::uint16_t& guard_words) noexcept {
     const zoheap_node* const table = h.nodes;
     const std::uint32_t capacity = h.node_capacity;
     const std::uint64_t low = h.region_start;
@@ -92,12 +88,14 @@ bool proves_sound(const zoheap& h) noexcept {
     const std::byte* const memory = machine::far_pointer_of(0);
     std::uint32_t spare = 0;
     std::uint32_t ending = 0;
+    std::uint16_t words = 0;
     spare_walk spares{h.spare_head};
     for (std::uint32_t k = 0; k < capacity; ++k) {
         if (!spares.step(h)) [[unlikely]] {
             return false;
         }
         const zoheap_node& n = table[k];
+        words |= n.guard;
         if (n.prev == -1) {
             ++spare;
             continue;
@@ -131,6 +129,7 @@ bool proves_sound(const zoheap& h) noexcept {
             return false;
         }
     }
+    guard_words = words;
     return ending == 1 && spare + h.block_count == capacity && spares.at == -1 &&
            spares.passed == spare;
 }
@@ -215,15 +214,16 @@ heap_verdict walk_spares(const zoheap& h, std::int32_t spare) noexcept {
     return walk_spares(h, spare);
 }
 
-heap_verdict structure_verdict(const zoheap& h) noexcept {
-    return proves_sound(h) ? sound : ordered_verdict(h);
-}
-
 } // namespace
 
-// The structure first; the guards' checks read blocks the structure locates.
+// The structure first; the guards' checks read blocks the structure locates, and run unless the
+// pass found them nothing to check.
 heap_verdict zoheap::verify() const noexcept {
-    const heap_verdict structure = structure_verdict(*this);
+    std::uint16_t guard_words = 0;
+    if (proves_sound(*this, guard_words)) {
+        return guards_unused(*this, guard_words) ? sound : check_guards(*this);
+    }
+    const heap_verdict structure = ordered_verdict(*this);
     return structure.verdict != nullptr ? structure : check_guards(*this);
 }
 

@@ -185,16 +185,22 @@ TEST(ZoheapVerifyTest, EachDamageGetsItsVerdictAndNode) {
     }
 }
 
-// A heap shaped by random operations, then damaged at random: a node's field set to a value
-// near the right one, to another node's, to a random one or to a link's end marks; a field of the
-// heap; a block's header; two nodes' entries swapped; a spare node put into the ring as an empty
-// block. Each table gets the reference's verdict and node, and between them the tables reach
-// every verdict.
+// A heap shaped by random operations, some with guards, then damaged at random: a node's field
+// set to a value near the right one, to another node's, to a random one or to a link's end marks;
+// its guard word; a field of the heap; a block's header; two nodes' entries swapped; a spare node
+// put into the ring as an empty block. Each table gets the reference's verdict and node, and
+// between them the tables reach every verdict.
 class random_damage {
   public:
     explicit random_damage(std::uint32_t seed) : random_(seed) {}
 
+    // One heap in three has guards, so that blocks carry fences, free blocks their fill and the
+    // quarantine holds blocks beside free ones.
     void shape(zoheap& h) {
+        if (pick(3) == 0) {
+            h.set_guards({static_cast<std::uint8_t>(pick(5)), pick(2) == 0,
+                          static_cast<std::uint16_t>(pick(4))});
+        }
         std::vector<void*> live;
         const int steps = pick(120);
         for (int i = 0; i < steps; ++i) {
@@ -263,7 +269,7 @@ class random_damage {
         const std::int16_t k = pick(4) == 0 ? any_node(h) : ring_node(h);
         zoheap_node& n = h.nodes[k];
         const zoheap_node& other = h.nodes[any_node(h)];
-        switch (pick(11)) {
+        switch (pick(12)) {
         case 0:
             n.start = amount(h, n.start, other.start);
             break;
@@ -296,6 +302,11 @@ class random_damage {
             break;
         case 9:
             (pick(2) == 0 ? h.region_start : h.region_end) += 2 * pick(3) - 2;
+            break;
+        case 10: // a guard word: a fence's count, a mark of the quarantine, none
+            n.guard = pick(3) == 0   ? static_cast<std::uint16_t>(pick(5))
+                      : pick(2) == 0 ? static_cast<std::uint16_t>(zoheap::held_mark | any_node(h))
+                                     : std::uint16_t{0};
             break;
         default: // a spare node into the ring as an empty block at another block's start
             if (h.spare_head >= 0 && h.spare_head < h.node_capacity) {
@@ -335,7 +346,8 @@ TEST(ZoheapVerifyTest, AgreesWithTheReferenceOnRandomDamagedTables) {
          {"sound", "pointer error", "region error", "forward pointer mismatch",
           "back pointer mismatch", "header does not hold its node", "ring does not cover the table",
           "ring does not tile the region", "free neighbours not merged",
-          "ring does not end at the region's end", "spare list broken"}) {
+          "ring does not end at the region's end", "spare list broken", "quarantine broken",
+          "fence overwritten", "released block written"}) {
         EXPECT_GT(verdicts[verdict], 0) << verdict;
     }
 }

@@ -3,7 +3,8 @@
 //   {"kind": "dump", ["ruler": R,] "dump": "start" | "iteration" | "error" | "final",
 //    "iteration": N or null, ...the heap's members (views/dump_json.hpp)}
 //   {"kind": "error", ["ruler": R,] "module": M or null, "line": N or null, "text": T,
-//    ["pointer": {...memory_failure's pointer facts},] ["check": {...heap_check_failure's}]}
+//    ["pointer": {...a refused pointer's or a damaged header's facts},]
+//    ["check": {...heap_check_failure's}]}
 // "iteration" is null for the start and final dumps. The ruler becomes the member "ruler" of the
 // first object of the run.
 #pragma once

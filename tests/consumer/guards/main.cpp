@@ -127,6 +127,33 @@ planted double_free_after_reuse(bool bug) {
             186, names, false};
 }
 
+// strcpy of a 7-letter text into a block of 6: its last letter and the NUL over the header of the
+// block above, which its release (or the check before it) finds, naming that block and the one
+// below it, the likely writer.
+planted overrun_over_a_header(bool bug) {
+    auto* code = static_cast<char*>(zo::allocate_commented(6, "code"));
+    void* next = zo::allocate_commented(10, "next");
+    std::memcpy(code, "ABCDEF", 6);
+    if (bug) {
+        std::memcpy(code + 6, "G", 2);
+    }
+    const std::string names = "; the block here is " + block(node_at(next)) +
+                              "; the block below is " + block(node_at(code));
+    return {[next] { zo::release_plain(next); }, 185, names, true};
+}
+
+// a[-1] = x, then its release: the byte before the user bytes is the header's.
+planted underrun(bool bug) {
+    void* below = zo::allocate_commented(20, "below");
+    auto* victim = static_cast<char*>(zo::allocate_commented(20, "victim"));
+    if (bug) {
+        victim[-1] = 'x';
+    }
+    const std::string names = "; the block here is " + block(node_at(victim)) +
+                              "; the block below is " + block(node_at(below));
+    return {[victim] { zo::release_plain(victim); }, 185, names, true};
+}
+
 struct bug {
     const char* name;
     planted (*plant)(bool bug);
@@ -136,6 +163,8 @@ constexpr bug bugs[] = {
     {"overrun-into-free-neighbour", overrun_into_free_neighbour},
     {"write-after-free", write_after_free},
     {"double-free-after-reuse", double_free_after_reuse},
+    {"overrun-over-a-header", overrun_over_a_header},
+    {"underrun", underrun},
 };
 
 bool meets(const bug& b) {

@@ -152,6 +152,38 @@ const fault_case fault_table[] = {
                 " names no block in use";
      },
      nullptr},
+    // The two that need no guard: the reports name the block whose header was written, then the
+    // block below it, the likely writer.
+    {"an overrun over the header of the block above, found at its release or by the checks",
+     {0, false, 0},
+     [](guarded_program& g) {
+         g.a = g.commented(6, "code");
+         g.b = g.commented(10, "next");
+         for (int i = 0; i < 8; ++i) {
+             poke(g.a, i, static_cast<unsigned char>("ABCDEFG"[i])); // 8 bytes into a block of 6
+         }
+         return [&g] { g.p.heap.release(g.b); };
+     },
+     185,
+     [](guarded_program& g) {
+         return "; the block here is " + g.block(g.node_at(g.b)) + "; the block below is " +
+                g.block(g.node_at(g.a));
+     },
+     "header does not hold its node"},
+    {"a write before a block's user bytes, a[-1] = x, found at its release or by the checks",
+     {0, false, 0},
+     [](guarded_program& g) {
+         g.b = g.commented(20, "below");
+         g.a = g.commented(20, "victim");
+         poke(g.a, -1, 'x');
+         return [&g] { g.p.heap.release(g.a); };
+     },
+     185,
+     [](guarded_program& g) {
+         return "; the block here is " + g.block(g.node_at(g.a)) + "; the block below is " +
+                g.block(g.node_at(g.b));
+     },
+     "header does not hold its node"},
 };
 
 // What the operation that met a fault raised, copied as it was caught.

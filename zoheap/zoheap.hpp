@@ -200,7 +200,9 @@ class zoheap {
     // index (node by node, in table order); every other node is spare; the ring tiles the region
     // from region_start to region_end in block_count steps with no two free neighbours (but for
     // a block held in the quarantine); the spare list holds every spare node, each with serial
-    // 0; the guards' checks (check_guards, zoheap/guards.hpp). Answers the first broken one.
+    // 0; the guards' checks (check_guards, zoheap/guards.hpp). Answers the first broken one. A
+    // sound heap is proved sound in one pass over the table (zoheap/verify.cpp); only a heap that
+    // pass cannot prove sound is checked step by step in this order.
     heap_verdict verify() const noexcept;
     // verify's verdict alone: null for a sound heap.
     const char* check_heap() const noexcept;

@@ -116,11 +116,12 @@ bool proves_sound(const zoheap& h, std::uint16_t& guard_words) noexcept {
             if (after.start != low) [[unlikely]] {
                 return false;
             }
-        } else if (after.start != end) [[unlikely]] {
-            return false;
-        } else if ((n.serial | after.serial) == 0 && mergeable(n) && mergeable(after))
-            [[unlikely]] {
-            return false;
+        } else if (after.start != end || (n.serial | after.serial) == 0) [[unlikely]] {
+            // Out of place, or two free blocks side by side, which only the quarantine may hold:
+            // one branch on the way of a sound heap, the held marks read only past it.
+            if (after.start != end || (mergeable(n) && mergeable(after))) {
+                return false;
+            }
         }
         // A block in use holds k in its header: a product of two 16-bit values is 0 only when
         // one of them is, here when the header holds k or the block is free.

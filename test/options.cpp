@@ -183,6 +183,7 @@ std::string check_combination(const options& chosen) {
 parsed_options parse_options(int argc, const char* const argv[]) {
     const cli::command_line<options> line = cli::read_command_line(option_table, argc, argv, 0);
     parsed_options parsed{line.chosen, line.complaint};
+    parsed.chosen.arguments.assign(argv + std::min(argc, 1), argv + argc);
     if (parsed.complaint.empty()) {
         parsed.complaint = check_combination(parsed.chosen);
     }
@@ -194,8 +195,12 @@ int print_usage() {
     return 0;
 }
 
+const char* program_version() noexcept {
+    return ZO_VERSION;
+}
+
 int print_version() {
-    machine::console_printf("heaptest %s\n", ZO_VERSION);
+    machine::console_printf("heaptest %s\n", program_version());
     return 0;
 }
 

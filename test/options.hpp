@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zo {
 
@@ -53,6 +54,8 @@ struct options {
     std::optional<std::string> lng;
     // Checks as you go on the global heap: every this many heap operations; 0: none.
     std::uint32_t check_every = 0;
+    // The arguments as they were given, for the page's record of the run.
+    std::vector<std::string> arguments;
 };
 
 // A command line read: the options, or the complaint that stops the program (one line without
@@ -68,6 +71,7 @@ parsed_options parse_options(int argc, const char* const argv[]);
 // What the program does instead of the stress test; each answers the exit status.
 int print_usage();                                    // the usage on standard output, 0
 int print_version();                                  // "heaptest <version>" on standard output, 0
+const char* program_version() noexcept;               // the version print_version prints
 int report_usage_error(const std::string& complaint); // the complaint on standard error,
                                                       // exit_usage_error
 

@@ -124,6 +124,24 @@ machine::console_rendering rendering_for(const options& chosen) {
     return chosen.json ? machine::console_rendering::bytes : machine::automatic_rendering();
 }
 
+// What the page records of the run: the program, its version and the settings it ran by.
+page_run page_run_of(const options& chosen) {
+    page_run run{"heaptest", program_version(), {}, chosen.arguments};
+    run.settings = {
+        {"iterations asked",
+         chosen.iterations ? std::to_string(*chosen.iterations) : "until stopped"},
+        {"dump every", std::to_string(chosen.every) + " iterations"},
+        {"seed", std::to_string(chosen.seed.value_or(r250_fixed_seed))},
+        {"language", chosen.language},
+        {"language file", chosen.lng.value_or(lng_file_name)},
+    };
+    if (chosen.check_every != 0) {
+        run.settings.emplace_back("check every",
+                                  std::to_string(chosen.check_every) + " operations");
+    }
+    return run;
+}
+
 stress_run run_of(const options& chosen) {
     stress_run run;
     run.limit = chosen.iterations.value_or(no_iteration_limit);
@@ -156,6 +174,7 @@ int run_chosen(const options& chosen) {
     heap_page page(test_blocks);
     page_report paged(*report, page);
     if (chosen.html) {
+        page.describe_run(page_run_of(chosen));
         report = &paged;
     }
     global_heap.check_every(chosen.check_every);

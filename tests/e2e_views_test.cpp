@@ -182,7 +182,7 @@ TEST(EndToEndViewsTest, TheMapAndThePageAreWrittenAsTheProgramEnds) {
     EXPECT_EQ(exit_status(failed), 0);
     EXPECT_NE(failed.out.find("fileIO error  file errors.lng"), std::string::npos);
     EXPECT_NE(contents(empty.path() / "m.svg").find("before its first dump"), std::string::npos);
-    EXPECT_NE(contents(empty.path() / "p.html").find(R"("error":"\u25baerror report:  program )"),
+    EXPECT_NE(contents(empty.path() / "p.html").find(R"("report":"\u25baerror report:  program )"),
               std::string::npos);
 }
 

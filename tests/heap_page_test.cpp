@@ -51,19 +51,21 @@ TEST(HeapPageTest, ARunThatEndsWithAnErrorKeepsTheSnapshotAndTheTextsReport) {
         for (void*& block : test_blocks) {
             block = nullptr; // the private heap goes with its region
         }
-        ASSERT_GE(page.moments().size(), 2u);
-        EXPECT_EQ(page.moments().front().moment, dump_moment::iteration);
-        const page_moment& last = page.moments().back();
+        ASSERT_GE(page.statistics().dumps(), 2u);
+        const std::vector<const page_dump*> kept = page.kept_dumps();
+        EXPECT_EQ(kept.front()->moment, dump_moment::iteration);
+        const page_dump& last = *kept.back();
         EXPECT_EQ(last.moment, dump_moment::error);
-        EXPECT_NE(out.find("snapshot at point of error:  " + std::to_string(last.iterations) +
-                           " iterations\n"),
-                  std::string::npos);
-        EXPECT_EQ(page.kept_dumps().back()->number, page.moments().size() - 1);
+        EXPECT_NE(
+            out.find("snapshot at point of error:  " + std::to_string(last.at) + " iterations\n"),
+            std::string::npos);
+        EXPECT_EQ(last.number, page.statistics().dumps() - 1);
         const std::size_t report_at = out.find("\x10"
                                                "error report:  ");
         ASSERT_NE(report_at, std::string::npos);
         ASSERT_TRUE(page.error_report().has_value());
-        EXPECT_EQ(*page.error_report(), out.substr(report_at));
+        EXPECT_EQ(page.error_report()->report, out.substr(report_at));
+        EXPECT_EQ(page.error_report()->dump, last.number);
         EXPECT_EQ(out.find("heap first found broken in iteration 0\n") != std::string::npos,
                   checked);
     }

@@ -203,6 +203,10 @@ void put_row_title(std::string& out, const map_row& row) {
     case dump_moment::final:
         put(out, "final");
         break;
+    case dump_moment::record:
+        put(out, "moment ");
+        put_number(out, row.iterations);
+        break;
     }
     put(out, "</title>");
 }
@@ -219,6 +223,8 @@ void put_row_label(std::string& out, const map_row& row) {
         return put_number(out, row.iterations);
     case dump_moment::final:
         return put(out, "final");
+    case dump_moment::record:
+        return put_number(out, row.iterations);
     }
 }
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "except/error.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -46,6 +46,7 @@ struct bucket_value {
     std::uint32_t last;
     std::uint32_t least;
     std::uint32_t most;
+    friend bool operator==(const bucket_value&, const bucket_value&) = default;
 };
 
 // comment_series: the bytes in use of the blocks that carry one comment (null: no comment), in

@@ -87,7 +87,7 @@ void heap_page::note_region(const zoheap& heap) {
 // A sampled dump the sample does not keep is copied (its nodes and marks), not described: a
 // later dump replaces it, and only the run's last one is ever shown.
 page_dump& heap_page::sampled_row(const zoheap& heap) {
-    page_dump& row = sample_.take();
+    page_dump& row = sample_.take(heap.block_count);
     latest_.due = !sample_.last_kept();
     if (latest_.due) {
         latest_.heap = heap;

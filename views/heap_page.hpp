@@ -97,8 +97,9 @@ struct page_error {
 //   `axis_`: how the page colours blocks and names the positions of dumps ("iterations").
 // - `run_`: the run's record, if given.
 // - `sample_`: the kept dumps of the sampled moments (the loop's, the recorder's): at most
-//   `kept_limit`, evenly from the first, and the latest; `latest_wanted_`: whether the latest
-//   sampled dump is the run's last one so far (no dump that is always kept came after it).
+//   `kept_limit` holding at most `kept_block_limit` blocks, evenly from the first, and the latest;
+//   `latest_wanted_`: whether the latest sampled dump is the run's last one so far (no dump that is
+//   always kept came after it).
 // - `always_`: the dumps always kept, in order; `damage_dumps_`: those of them kept only for a
 //   damage that first appeared in them, at most `damage_dump_limit`.
 // - `error_dump_`: the number of the last error snapshot, once there is one.
@@ -113,9 +114,11 @@ struct page_error {
 //   describes it.
 class heap_page {
   public:
-    // The most sampled dumps whose blocks the page keeps, and the most dumps it keeps besides for
-    // a damage that first appeared in them: a run's page stays within a few megabytes.
+    // The most sampled dumps whose blocks the page keeps, the most blocks they hold together (256
+    // dumps of the global heap's 500 nodes fit), and the most dumps it keeps besides for a damage
+    // that first appeared in them: a run's page stays within a few megabytes, whatever its heap.
     static constexpr std::size_t kept_limit = 256;
+    static constexpr std::size_t kept_block_limit = kept_limit * 512;
     static constexpr std::size_t damage_dump_limit = 8;
 
     explicit heap_page(std::span<void* const> test_blocks,
@@ -165,7 +168,7 @@ class heap_page {
     page_colouring colouring_;
     const char* axis_;
     std::optional<page_run> run_;
-    dump_sample<page_dump> sample_{kept_limit};
+    dump_sample<page_dump> sample_{kept_limit, kept_block_limit};
     bool latest_wanted_ = false;
     std::vector<page_dump> always_;
     std::size_t damage_dumps_ = 0;

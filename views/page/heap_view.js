@@ -6,14 +6,18 @@
 const view = $("heap-view");
 const geometry = { left: 52, right: 6, top: 4, row: 14, gap: 4, rows: 32 };
 
+// The picture's width, measured when the page opens and whenever the element's size changes, so
+// that drawing never waits for the browser to lay the page out.
+let viewWidth = 880;
+const measuredWidth = () => Math.max(240, Math.floor(view.clientWidth || 880));
+
 function layout() {
   const span = state.to - state.from;
   let perRow = 1;
   while (perRow * geometry.rows < span) {
     perRow *= 2;
   }
-  const width = Math.max(240, Math.floor(view.clientWidth || 880));
-  return { perRow, rows: Math.ceil(span / perRow), width, inner: width - geometry.left - geometry.right };
+  return { perRow, rows: Math.ceil(span / perRow), width: viewWidth, inner: viewWidth - geometry.left - geometry.right };
 }
 
 const rowTop = (row) => geometry.top + row * (geometry.row + geometry.gap);
@@ -119,7 +123,7 @@ function marksMarkup(blocks, lay, marks) {
   }
   const chosen = chosenBlock(blocks);
   if (chosen) {
-    out.push(ringMarkup(chosen, "chosen", lay));
+    out.push(ringMarkup(chosen, "chosen", lay), ringMarkup(chosen, "chosen-inner", lay));
   }
   return out.join("");
 }

@@ -176,7 +176,13 @@ if (kept.length === 0) {
   }
 } else {
   drawPlots();
+  viewWidth = measuredWidth();
   readHash();
-  new ResizeObserver(() => drawn && drawn.lay.width !== layout().width && render()).observe(view);
+  new ResizeObserver(() => {
+    if (measuredWidth() !== viewWidth) {
+      viewWidth = measuredWidth();
+      render();
+    }
+  }).observe(view);
 }
 document.body.dataset.ready = "1";

@@ -144,6 +144,35 @@ TEST(HeapPageTest, TheKeptDumpsAreTheAlwaysKeptOnesAndAnEvenSampleOfTheOthers) {
     EXPECT_EQ(recorded.kept_dumps().back()->label, "moment 299");
 }
 
+// A heap of many blocks: the kept dumps hold at most the blocks the page allows, sampled evenly.
+TEST(HeapPageTest, TheKeptDumpsOfALargeHeapStayWithinTheirBlocks) {
+    testing::private_heap p(60000, 4000);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 2000; ++i) {
+        blocks.push_back(p.heap.allocate(20));
+    }
+    p.heap.check_every(0); // 300 records of 2000 blocks need no check each
+    heap_page page({});
+    for (std::uint64_t i = 0; i < 300; ++i) {
+        page.record(p.heap, dump_moment::record, i);
+    }
+    page.finish();
+    std::size_t held = 0;
+    std::vector<std::uint64_t> want;
+    for (const page_dump* d : page.kept_dumps()) {
+        held += d->blocks.size();
+    }
+    for (std::uint64_t i = 0; i < 300; i += 8) { // 2001 blocks a dump: 65 of them fit
+        want.push_back(i);
+    }
+    want.push_back(299);
+    EXPECT_LE(held, heap_page::kept_block_limit + 2001);
+    EXPECT_EQ(kept_numbers(page), want);
+    for (void* b : blocks) {
+        p.heap.release(b);
+    }
+}
+
 // A damage is listed with the dump it first appeared in, which the page keeps however its sample
 // thins out later; the dumps count their damaged nodes.
 TEST(HeapPageTest, ADamageIsListedAndItsFirstDumpKept) {

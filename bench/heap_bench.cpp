@@ -71,8 +71,9 @@ int main(int argc, char** argv) {
         const double heap = r.median("BM_zoheap_replacement");
         const double host = r.median("BM_host_malloc_replacement");
         if (heap > 0 && host > 0) {
-            std::printf("replacement: zoheap %.2f ns, host malloc %.2f ns, ratio %.2f\n", heap, host,
-                        heap / host);
+            std::fprintf(r.summary_stream(),
+                         "replacement: zoheap %.2f ns, host malloc %.2f ns, ratio %.2f\n", heap,
+                         host, heap / host);
         }
     });
 }

@@ -1,5 +1,6 @@
 #include "test/options.hpp"
 
+#include "cli/version.hpp"
 #include "machine/console.hpp"
 
 #include <algorithm>
@@ -195,12 +196,8 @@ int print_usage() {
     return 0;
 }
 
-const char* program_version() noexcept {
-    return ZO_VERSION;
-}
-
 int print_version() {
-    machine::console_printf("heaptest %s\n", program_version());
+    machine::console_printf("%s", cli::version_text("heaptest").c_str());
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "test/stress.hpp"
 #include "test/text_report.hpp"
 #include "zoheap/global.hpp"
+#include "zoheap/version.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -126,7 +127,7 @@ machine::console_rendering rendering_for(const options& chosen) {
 
 // What the page records of the run: the program, its version and the settings it ran by.
 page_run page_run_of(const options& chosen) {
-    page_run run{"heaptest", program_version(), {}, chosen.arguments};
+    page_run run{"heaptest", ZOHEAP_VERSION_STRING, {}, chosen.arguments};
     run.settings = {
         {"iterations asked",
          chosen.iterations ? std::to_string(*chosen.iterations) : "until stopped"},

@@ -32,9 +32,10 @@
 
 namespace zo {
 
-// page_run: what the page says of the run it shows: the program and its version, the settings
-// the run went by (each a name and its value, in the order given) and the arguments it was
-// given; texts of the host (UTF-8).
+// page_run: what the page says of the run it shows: the program and its version (an empty
+// program: the library's version, for a program that did not say), the settings the run went by
+// (each a name and its value, in the order given) and the arguments it was given; texts of the
+// host (UTF-8).
 struct page_run {
     std::string program;
     std::string version;

@@ -2,6 +2,7 @@
 
 #include "machine/host_files.hpp"
 #include "zoheap/global.hpp"
+#include "zoheap/version.hpp"
 
 #include <cstring>
 
@@ -18,8 +19,11 @@ std::string_view first_line(const char* text) {
 
 } // namespace
 
+// Until the program describes its run, the page names the library that recorded it.
 heap_recorder::heap_recorder(const zoheap& heap, const char* axis)
-    : heap_(heap), page_({}, page_colouring::comments, axis), map_({}) {}
+    : heap_(heap), page_({}, page_colouring::comments, axis), map_({}) {
+    page_.describe_run({"", ZOHEAP_VERSION_STRING, {{"recorded by", "zo::heap_recorder"}}, {}});
+}
 
 void heap_recorder::record_at(std::string_view label, std::uint64_t at) {
     page_.record(heap_, dump_moment::record, at, label);

@@ -42,7 +42,8 @@ class heap_recorder {
                         std::vector<page_fact> facts = {});
     std::uint64_t moments() const noexcept { return moments_; }
 
-    // What the page says of the run (the program, its version, its settings).
+    // What the page says of the run (the program, its version, its settings); by default, no
+    // program and the library's version.
     void describe_run(page_run run) { page_.describe_run(std::move(run)); }
 
     // Write the page (HTML) or the map (SVG) of what was recorded to a host path, as a temporary

@@ -414,7 +414,7 @@ await page.setViewportSize({ width: 1280, height: 900 });
 // ---- the screenshot, and error reports ------------------------------------------------------------
 
 runProgram(heaptest, folder, "--iterations", "100000", "--html", "shot.html");
-await open(pathToFileURL(path.join(folder, "shot.html")).href, "#iteration=50176&node=55&compare=40960");
+await open(pathToFileURL(path.join(folder, "shot.html")).href, "#iteration=50176&node=55");
 await page.click('#comment-table tbody tr:has(td:text-is("this is a use comment"))');
 await page.screenshot({ path: path.join(outdir, "heap-view.png"), fullPage: true });
 

@@ -119,7 +119,7 @@ function showLegend(blocks, marks) {
 
 function showRun() {
   const run = data.run;
-  const title = run ? run.program + ": the heap over a run" : "The heap over a program's run";
+  const title = run && run.program !== "" ? run.program + ": the heap over a run" : "The heap over a program's run";
   $("title").textContent = title;
   document.title = title;
   if (run) {
@@ -129,11 +129,13 @@ function showRun() {
       row.insertCell().outerHTML = "<th>" + escapeMarkup(name) + "</th>";
       row.insertCell().textContent = value;
     };
-    add("program", run.program + " " + run.version);
+    add(run.program !== "" ? "program" : "library", (run.program || "zoheap") + " " + run.version);
     for (const [name, value] of run.settings) {
       add(name, value);
     }
-    add("options given", run.arguments.length ? run.arguments.join(" ") : "(none)");
+    if (run.program !== "") {
+      add("options given", run.arguments.length ? run.arguments.join(" ") : "(none)");
+    }
     $("run-record").hidden = false;
   }
   $("summary").textContent = summaryText();

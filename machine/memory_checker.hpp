@@ -20,6 +20,11 @@
 //   was released; none of them may be touched (poisoned; FREELIKE).
 // - `unchecked_load_word(p)` and `unchecked_store_word(p, w)`: a heap's own read and write of
 //   a block header's 2 bytes, which no checker counts as an access.
+// - `unchecked_fill(p, n, byte)`, `unchecked_mismatch(p, n, byte)` and `unchecked_load_byte(p)`:
+//   a heap's own writes and reads of the guard patterns around and inside blocks (fence bytes
+//   after a request, the fill of free blocks), which no checker counts either, and which leave
+//   the bytes as accessible as they were. unchecked_mismatch answers the index of the first of
+//   the n bytes from p that is not `byte`, n when all are.
 // Only a heap's region is ever made inaccessible: DOS's memory control blocks and every other byte
 // of the simulated memory stay accessible. Code that touches a region's hidden bytes on purpose (a
 // test that damages a header) goes through the two word accesses too.
@@ -88,6 +93,28 @@ unchecked_store_word(void* p, std::uint16_t w) noexcept {
     bytes[0] = copy[0];
     bytes[1] = copy[1];
 }
+// Byte by byte through volatile accesses, so that no loop becomes a call of an intercepted
+// memset or memcmp.
+[[gnu::no_sanitize_address, gnu::noinline]] inline void
+unchecked_fill(void* p, std::size_t n, unsigned char byte) noexcept {
+    auto* bytes = static_cast<volatile unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) {
+        bytes[i] = byte;
+    }
+}
+[[gnu::no_sanitize_address, gnu::noinline]] inline std::size_t
+unchecked_mismatch(const void* p, std::size_t n, unsigned char byte) noexcept {
+    const auto* bytes = static_cast<const volatile unsigned char*>(p);
+    std::size_t i = 0;
+    while (i < n && bytes[i] == byte) {
+        ++i;
+    }
+    return i;
+}
+[[gnu::no_sanitize_address, gnu::noinline]] inline unsigned char
+unchecked_load_byte(const void* p) noexcept {
+    return *static_cast<const volatile unsigned char*>(p);
+}
 
 #elif defined(ZO_VALGRIND) && ZO_VALGRIND
 
@@ -120,6 +147,38 @@ inline constexpr memory_checker_kind memory_checker = memory_checker_kind::valgr
     std::memcpy(p, &w, sizeof w);
     VALGRIND_ENABLE_ADDR_ERROR_REPORTING_IN_RANGE(p, sizeof w);
 }
+inline void unchecked_fill(void* p, std::size_t n, unsigned char byte) noexcept {
+    VALGRIND_DISABLE_ADDR_ERROR_REPORTING_IN_RANGE(p, n);
+    std::memset(p, byte, n);
+    VALGRIND_ENABLE_ADDR_ERROR_REPORTING_IN_RANGE(p, n);
+}
+// A piece at a time through a defined copy: what the bytes held is compared, whatever memcheck
+// knew of them.
+inline std::size_t unchecked_mismatch(const void* p, std::size_t n, unsigned char byte) noexcept {
+    const auto* bytes = static_cast<const unsigned char*>(p);
+    unsigned char piece[256];
+    for (std::size_t at = 0; at < n; at += sizeof piece) {
+        const std::size_t length = n - at < sizeof piece ? n - at : sizeof piece;
+        VALGRIND_DISABLE_ADDR_ERROR_REPORTING_IN_RANGE(bytes + at, length);
+        std::memcpy(piece, bytes + at, length);
+        VALGRIND_ENABLE_ADDR_ERROR_REPORTING_IN_RANGE(bytes + at, length);
+        VALGRIND_MAKE_MEM_DEFINED(piece, length);
+        for (std::size_t i = 0; i < length; ++i) {
+            if (piece[i] != byte) {
+                return at + i;
+            }
+        }
+    }
+    return n;
+}
+inline unsigned char unchecked_load_byte(const void* p) noexcept {
+    unsigned char b;
+    VALGRIND_DISABLE_ADDR_ERROR_REPORTING_IN_RANGE(p, 1);
+    std::memcpy(&b, p, 1);
+    VALGRIND_ENABLE_ADDR_ERROR_REPORTING_IN_RANGE(p, 1);
+    VALGRIND_MAKE_MEM_DEFINED(&b, 1);
+    return b;
+}
 
 #else
 
@@ -135,6 +194,58 @@ inline std::uint16_t unchecked_load_word(const void* p) noexcept {
 }
 inline void unchecked_store_word(void* p, std::uint16_t w) noexcept {
     std::memcpy(p, &w, sizeof w);
+}
+// A fence's few bytes in two overlapping stores; more through memset.
+inline void unchecked_fill(void* p, std::size_t n, unsigned char byte) noexcept {
+    auto* bytes = static_cast<unsigned char*>(p);
+    const std::uint64_t pattern = 0x0101010101010101u * byte;
+    if (n >= 8 && n <= 16) {
+        std::memcpy(bytes, &pattern, 8);
+        std::memcpy(bytes + n - 8, &pattern, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(bytes, &pattern, 4);
+        std::memcpy(bytes + n - 4, &pattern, 4);
+    } else {
+        std::memset(p, byte, n);
+    }
+}
+// Words of 8 bytes, four at a time with their differences gathered without a branch, then the
+// last 8 bytes as one word (overlapping those before), so that only a run that differs is read
+// byte by byte to find where; a run of 4 to 7 bytes as two overlapping words of 4.
+inline std::size_t unchecked_mismatch(const void* p, std::size_t n, unsigned char byte) noexcept {
+    const auto* bytes = static_cast<const unsigned char*>(p);
+    const std::uint64_t pattern = 0x0101010101010101u * byte;
+    const auto differs = [&](std::size_t at, std::size_t length) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, bytes + at, length);
+        return w ^ (pattern >> (64 - 8 * length));
+    };
+    std::size_t i = 0;
+    if (n >= 8) {
+        for (; i + 32 <= n; i += 32) {
+            if ((differs(i, 8) | differs(i + 8, 8) | differs(i + 16, 8) | differs(i + 24, 8)) !=
+                0) {
+                break;
+            }
+        }
+        for (; i + 8 <= n; i += 8) {
+            if (differs(i, 8) != 0) {
+                break;
+            }
+        }
+        if (i + 8 > n && differs(n - 8, 8) == 0) {
+            return n;
+        }
+    } else if (n >= 4 && (differs(0, 4) | differs(n - 4, 4)) == 0) {
+        return n;
+    }
+    while (i < n && bytes[i] == byte) {
+        ++i;
+    }
+    return i;
+}
+inline unsigned char unchecked_load_byte(const void* p) noexcept {
+    return *static_cast<const unsigned char*>(p);
 }
 
 #endif

@@ -178,7 +178,9 @@ int run_chosen(const options& chosen) {
         page.describe_run(page_run_of(chosen));
         report = &paged;
     }
-    global_heap.check_every(chosen.check_every);
+    if (chosen.check_every_given) {
+        global_heap.check_every(chosen.check_every);
+    }
     const int status = run_stress_test(*report, run_of(chosen)) ? chosen.error_status : 0;
     if (!chosen.map && !chosen.html) {
         return status;

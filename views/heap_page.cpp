@@ -123,8 +123,12 @@ void heap_page::record(const zoheap& heap, dump_moment moment, std::uint64_t at,
     }
 }
 
-void heap_page::record_error(std::string_view report, std::vector<page_fact> facts) {
+void heap_page::record_error(std::string_view report, std::vector<page_fact> facts,
+                             std::string_view label) {
     error_ = page_error{std::string(report), std::move(facts), error_dump_};
+    if (!label.empty() && error_dump_ && *error_dump_ + 1 == statistics_.dumps()) {
+        always_.back().label.assign(label);
+    }
 }
 
 void heap_page::finish() {

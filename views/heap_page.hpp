@@ -130,7 +130,10 @@ class heap_page {
     void describe_run(page_run run) { run_ = std::move(run); }
     void record(const zoheap& heap, dump_moment moment, std::uint64_t at,
                 std::string_view label = {});
-    void record_error(std::string_view report, std::vector<page_fact> facts = {});
+    // The report that ended the run, and what it points at; `label` (if any) names the error's
+    // snapshot, when the last dump recorded is one.
+    void record_error(std::string_view report, std::vector<page_fact> facts = {},
+                      std::string_view label = {});
     // Describes the latest sampled dump when it was not kept; data() and html() call it first.
     void finish();
 

@@ -31,15 +31,21 @@ void heap_recorder::record_at(std::string_view label, std::uint64_t at) {
     ++moments_;
 }
 
-void heap_recorder::record_failure(const error& e) {
+// The heap is recorded before the report is asked for: formatting a text may take a block of the
+// global heap for it, and the snapshot is the heap as the failure found it.
+void heap_recorder::record_failure_at(const error& e, std::uint64_t at) {
+    page_.record(heap_, dump_moment::error, at);
+    map_.record(heap_, dump_moment::error, at);
+    std::vector<page_fact> facts = facts_of_error(e);
     const char* report = e.what();
-    record_failure(first_line(report), report, facts_of_error(e));
+    page_.record_error(report, std::move(facts), first_line(report));
+    ++moments_;
 }
 
-void heap_recorder::record_failure(std::string_view label, std::string_view report,
-                                   std::vector<page_fact> facts) {
-    page_.record(heap_, dump_moment::error, moments_, label);
-    map_.record(heap_, dump_moment::error, moments_);
+void heap_recorder::record_failure_at(std::string_view label, std::string_view report,
+                                      std::vector<page_fact> facts, std::uint64_t at) {
+    page_.record(heap_, dump_moment::error, at, label);
+    map_.record(heap_, dump_moment::error, at);
     page_.record_error(report, std::move(facts));
     ++moments_;
 }

@@ -36,10 +36,16 @@ class heap_recorder {
     void record(std::string_view label) { record_at(label, moments_); }
     void record_at(std::string_view label, std::uint64_t at);
     // Records the heap at a failure: its snapshot, the report (what() of the error, or a text of
-    // the caller's) and what the report points at in the heap. The page opens on the last one.
-    void record_failure(const error& e);
+    // the caller's) and what the report points at in the heap, at position `moments()` or `at`.
+    // The page opens on the last one.
+    void record_failure(const error& e) { record_failure_at(e, moments_); }
+    void record_failure_at(const error& e, std::uint64_t at);
     void record_failure(std::string_view label, std::string_view report,
-                        std::vector<page_fact> facts = {});
+                        std::vector<page_fact> facts = {}) {
+        record_failure_at(label, report, std::move(facts), moments_);
+    }
+    void record_failure_at(std::string_view label, std::string_view report,
+                           std::vector<page_fact> facts, std::uint64_t at);
     std::uint64_t moments() const noexcept { return moments_; }
 
     // What the page says of the run (the program, its version, its settings); by default, no

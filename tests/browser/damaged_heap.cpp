@@ -5,7 +5,12 @@
 // pointer, and the failure is recorded, so the page opens on it. Before each record it prints the
 // heap's dump after a line "moment LABEL", and at the end "page written".
 //
-// usage: damaged_heap PAGE.html
+// With --global it damages the global heap instead, with no recorder of its own: it comments a few
+// blocks, writes past the end of one into its neighbour's header and releases the neighbour,
+// leaving the failure uncaught, as a program with such a bug would; run with ZOHEAP_OPTIONS
+// page=PATH, the library records it and writes the page of the fault.
+//
+// usage: damaged_heap PAGE.html | damaged_heap --global
 #include "except/error.hpp"
 #include "machine/console.hpp"
 #include "machine/memory.hpp"
@@ -15,6 +20,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -30,11 +37,30 @@ void record(zo::heap_recorder& recorder, const char* label) {
     recorder.record(label);
 }
 
+// Blocks of the global heap, a write past the end of the second into the third's header, the
+// third released: its failure ends the program.
+[[noreturn]] void damage_the_global_heap() {
+    void* blocks[3];
+    for (void*& b : blocks) {
+        b = zo::allocate_commented(24, "victim");
+    }
+    const std::int16_t writer = zo::global_heap.node_of(blocks[1]);
+    const zo::zoheap_node& n = zo::global_heap.nodes[writer];
+    zo::machine::unchecked_store_word(zo::machine::far_pointer_of(n.start + n.size), 0x4141);
+    zo::machine::console_printf("the writer is node %d\n", writer);
+    zo::machine::console_flush();
+    zo::release_plain(blocks[2]);
+    std::abort();
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 2 && std::string_view(argv[1]) == "--global") {
+        damage_the_global_heap();
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: damaged_heap PAGE.html\n");
+        std::fprintf(stderr, "usage: damaged_heap PAGE.html | damaged_heap --global\n");
         return 2;
     }
     void* region = zo::allocate_commented(region_size + 16, "damaged region");

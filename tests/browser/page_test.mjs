@@ -10,7 +10,9 @@
 // dumps counts the blocks added, released and moved as the two text dumps do; a serial link
 // chooses the block of that serial; a link to a dump the page did not keep opens the nearest kept
 // one and says so. The damaged heap's page opens on its failure with the block the report names
-// chosen, and lists every verdict other than OK of the dump on show as the text dump has them.
+// chosen, and lists every verdict other than OK of the dump on show as the text dump has them; so
+// does the page that ZOHEAP_OPTIONS page= writes of a program that dies of a fault in its global
+// heap.
 // At 390 and 360 pixels wide nothing overflows the window and the heap keeps its width; an error
 // report with a line of 4000 bytes wraps. No message reaches the console, no request leaves the
 // page, and a screenshot goes to OUTDIR/heap-view.png.
@@ -19,7 +21,7 @@
 // Exits 0 when every check passes, 1 when one fails, 77 (skipped) without Chromium on PATH or
 // the playwright-core package (tests/browser: npm install), unless CI=true, where both must be.
 
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -387,6 +389,19 @@ check((await shown("note")).includes("nearest"), "#iteration=3000 says nothing o
   check(await shown("moment-label") === "a size overwritten", `#moment=2 shows ${await shown("moment-label")}`);
   const sized = await page.$$eval("#damage-table tbody tr", (trs) => trs.map((tr) => tr.cells[1].textContent));
   check(same(sized, ["region error"]), `the overwritten size lists ${sized}`);
+}
+
+// The page that ZOHEAP_OPTIONS page= writes of a program whose global heap refuses a pointer and
+// which dies of it: the page opens on the fault, the block the report names chosen.
+{
+  const died = spawnSync(damagedHeap, ["--global"], {
+    cwd: folder, env: { ...process.env, ZOHEAP_OPTIONS: "page=global.html,record_every=5" } });
+  const writer = /the writer is node (\d+)/.exec(died.stdout.toString())?.[1];
+  check(died.signal === "SIGABRT" && writer !== undefined, `damaged_heap --global ended with ${died.status} ${died.signal}`);
+  await open(pathToFileURL(path.join(folder, "global.html")).href);
+  check(await shown("moment-label") === "memory failure: BadPtr1", `the option's page opens on ${await shown("moment-label")}`);
+  check(await shown("block-title") === `Chosen: node ${writer}`, `the option's page chooses ${await shown("block-title")}, not node ${writer}`);
+  check((await shown("error-report")).startsWith("memory failure: BadPtr1"), "the option's page shows no report");
 }
 
 // ---- any screen ---------------------------------------------------------------------------------

@@ -12,8 +12,8 @@ const regionEnd = data.region.end;
 const byKind = data.colouring === "kinds";
 const ofStressTest = data.axis === "iterations";
 // The key of a link that names a dump by its position: the iterations of the stress test's loop,
-// the moment's number of a recorder's.
-const positionKey = ofStressTest ? "iteration" : "moment";
+// the operations of the heap that a recorder counted, or the moment's number of a recorder's.
+const positionKey = { iterations: "iteration", operations: "operation" }[data.axis] || "moment";
 
 // What the page shows: the kept dump (an index into `kept`), the chosen block (its node, serial
 // and start, so that another dump can show the same block), the block pointed at (a node of the
@@ -111,7 +111,7 @@ function shortName(k) {
 }
 
 // A position of the run as the axis counts it: "after 4096 iterations", "moment 12".
-const positionText = (at) => ofStressTest ? "after " + at + " iterations" : "moment " + at;
+const positionText = (at) => data.axis === "moments" ? "moment " + at : "after " + at + " " + data.axis;
 
 const keptOfDump = new Map(kept.map((k, i) => [k.dump, i]));
 

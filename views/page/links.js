@@ -1,11 +1,11 @@
 // ---- links into the page -------------------------------------------------------------------------
 
-// "#iteration=N" (the stress test) or "#moment=N" (a recorder) names the dump at that position,
-// "#dump=start", "#dump=error" and "#dump=final" the others, "#dump=D" the D-th dump of the run;
-// "&node=K" or "&serial=S" chooses a block there, "&compare=M" (a position or a name as above)
-// compares with another dump, "&from=A&to=B" draws the addresses A to B (hexadecimal), and
-// "&comment=TEXT" marks the blocks of a comment ("(none)": those without one). A dump the page
-// did not keep opens the kept one nearest to it, and the note says so.
+// "#iteration=N" (the stress test), "#operation=N" or "#moment=N" (a recorder) names the dump at
+// that position, "#dump=start", "#dump=error" and "#dump=final" the others, "#dump=D" the D-th
+// dump of the run; "&node=K" or "&serial=S" chooses a block there, "&compare=M" (a position or a
+// name as above) compares with another dump, "&from=A&to=B" draws the addresses A to B
+// (hexadecimal), and "&comment=TEXT" marks the blocks of a comment ("(none)": those without one).
+// A dump the page did not keep opens the kept one nearest to it, and the note says so.
 function findPosition(value, notes) {
   if (/^\d+$/.test(value)) {
     const n = Number(value);

@@ -20,6 +20,8 @@ namespace zo {
 // - "below": `block`, the block below the refused pointer's header (the likely writer past its
 //   end, or the block the pointer points into).
 // - "check": `node`, the node a whole-heap check found broken, with its `verdict`.
+// - "guarded": `block`, the block whose fence, fill or header a guard found changed, at linear
+//   address `address`; with "below", for a changed header, the block that ends where it starts.
 struct page_fact {
     const char* role;
     std::optional<std::uint32_t> address{};

@@ -217,6 +217,8 @@ function factText(f) {
     case "named": return "the block its header names, " + blockFactText(f);
     case "below": return "the block below its header (the likely writer past its end), " + blockFactText(f);
     case "check": return "the node the check found broken: " + (f.node >= 0 ? "node " + f.node + ", " : "") + f.verdict;
+    case "guarded": return "the block whose guard bytes changed, " + blockFactText(f) + ", the first changed byte at " +
+      hex(f.address);
     default: return f.role + (f.node !== undefined ? ": node " + f.node : "");
   }
 }

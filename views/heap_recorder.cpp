@@ -21,7 +21,7 @@ std::string_view first_line(const char* text) {
 
 // Until the program describes its run, the page names the library that recorded it.
 heap_recorder::heap_recorder(const zoheap& heap, const char* axis)
-    : heap_(heap), page_({}, page_colouring::comments, axis), map_({}) {
+    : heap_(heap), page_({}, page_colouring::comments, axis), map_({}, axis) {
     page_.describe_run({"", ZOHEAP_VERSION_STRING, {{"recorded by", "zo::heap_recorder"}}, {}});
 }
 

@@ -204,6 +204,7 @@ for (const [n, node] of table) {
   check(await shown("moment-label") === `after ${n} iterations`, `the slider at ${index} shows ${await shown("moment-label")}`);
   check(page.url().endsWith(`#iteration=${n}`), `the slider at ${index} links ${page.url()}`);
   await zoomOnto(line);
+  check(page.url().includes("&from="), `a zoom does not go into the link ${page.url()}`);
   await page.hover(`#heap-view rect.block[data-node="${node}"]`);
   check(await shown("block-title") === `Pointed at: node ${node}`, `pointing at node ${node}: ${await shown("block-title")}`);
   await checkShown(`after ${n} iterations, pointing at node ${node}`, line);

@@ -157,16 +157,18 @@ function summaryText() {
   if (ofStressTest) {
     text = counted(dumpCount, "dump", "dumps");
     if (loop.length) {
-      text += ", " + positionText(loop[0].at) + " to " + positionText(loop[loop.length - 1].at).replace(/^after /, "");
+      const last = Math.max(...kept.map((k) => k.at));
+      text += ", " + positionText(loop[0].at) + " to " + positionText(last).replace(/^after /, "");
     }
   } else {
     text = counted(dumpCount, "moment", "moments") + " recorded" +
       (loop.length ? ", from " + momentText(loop[0]) + " to " + momentText(loop[loop.length - 1]) : "");
   }
   if (kept.length < dumpCount) {
-    text += "; the heap is kept at " + kept.length + " of them (the first, the last and " +
-      (ofStressTest ? "the loop's every " + ordinal(data.step) : "every " + ordinal(data.step) + " moment") +
-      (kept.some((k) => k.moment === "error") ? ", and the error" : "") + ")";
+    const error = kept.some((k) => k.moment === "error") ? ", the error" : "";
+    text += "; the heap is kept at " + kept.length + " of them (" + (ofStressTest
+      ? "the start, the final dump" + error + " and every " + ordinal(data.step) + " of the loop's from the first"
+      : "the first, every " + ordinal(data.step) + " moment, the last" + error) + ")";
   }
   if (data.statistics.width > 1) {
     text += "; the plots show every dump, " + data.statistics.width + " dumps to a point";

@@ -4,10 +4,12 @@
 // For each iteration count (1,048,576 and 16,777,216 unless told), writes the page of
 // `heaptest --iterations N`, then opens it R times in a fresh page of one browser, each time
 // timing from the navigation's start until the page's script has drawn the first dump (the page
-// marks its body data-ready="1"), and then steps the slider S times through the kept dumps, each
+// marks its body data-ready="1") and until it has drawn the plots too (data-plots="1"), and then
+// steps the slider S times through the kept dumps, each
 // step timed from the slider's input to the next animation frame (the frame that shows it). It
 // prints each page's size and the median and spread of the times: open by the browser's clock
-// (performance.now() when ready) and by the wall clock around the navigation, and a step.
+// (performance.now() when ready, and when the plots are) and by the wall clock around the
+// navigation, and a step.
 // Chromium is the one on PATH, driven by the playwright-core of tests/browser (npm install there,
 // or scripts/setup-debian ci). Pin it to a core as the other benchmarks:
 //   taskset -c C node bench/page_open.mjs ...
@@ -67,6 +69,7 @@ for (const iterations of counts) {
     { cwd: folder, stdio: ["ignore", "ignore", "inherit"] });
   const bytes = fs.statSync(pagePath).size;
   const inBrowser = [];
+  const plotted = [];
   const wall = [];
   const stepped = [];
   for (let r = 0; r < rounds; ++r) {
@@ -76,12 +79,15 @@ for (const iterations of counts) {
     await page.waitForFunction(() => document.body.dataset.ready === "1");
     wall.push(performance.now() - start);
     inBrowser.push(await page.evaluate(() => performance.now()));
+    await page.waitForFunction(() => document.body.dataset.plots === "1");
+    plotted.push(await page.evaluate(() => performance.now()));
     stepped.push(...await page.evaluate(stepThrough, steps));
     await page.close();
   }
   console.log(`heaptest --iterations ${iterations} --html: ${(bytes / 1e6).toFixed(2)} MB (${bytes} bytes)`);
   console.log(`  opened ${rounds} times in Chromium ${browser.version()}:`);
   console.log(`    until drawn, by the browser's clock: median ${median(inBrowser).toFixed(0)} ms (${spread(inBrowser)})`);
+  console.log(`    the plots drawn too, browser's clock: median ${median(plotted).toFixed(0)} ms (${spread(plotted)})`);
   console.log(`    around the navigation, wall clock:   median ${median(wall).toFixed(0)} ms (${spread(wall)})`);
   console.log(`  ${stepped.length} steps to the next kept dump, until the next frame: median ${median(stepped).toFixed(1)} ms (${spread(stepped)})`);
 }

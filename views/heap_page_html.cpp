@@ -6,10 +6,14 @@
 // on a terminal that shows the PC's glyphs (json_bytes::cp437_pictures); the run's record is the
 // host's text (json_bytes::host), its '<' escaped at the end.
 //
-// A kept dump's blocks are one text, a record per ring node in node order, ';' between them:
-// the kind ('t' a test block, 'o' one of the program's own, 'f' free), then, ',' between them,
-// the node, its start in hexadecimal, its size, serial, next and prev in decimal and the index of
-// its texts in the page's table: the numbers of its dump line, which the page writes out again.
+// A kept dump's blocks are one text, a record per ring node in address order (by start, then
+// node), ';' between them: the kind ('t' a test block, 'o' one of the program's own, 'f' free),
+// then, ',' between them, the node, its size and serial in decimal and the index of its texts in
+// the page's table; then only what the order does not give, each a letter and its value: 'a' and
+// the start in hexadecimal when the block does not start where the one before it ends (the
+// region's start, for the first), 'n' and 'p' and the next and prev node when they are not the
+// records after and before it, round the ring. A sound heap's records are their first four
+// fields, a damaged one's say where it departs; the page writes each dump line out again.
 #include "views/heap_page.hpp"
 
 #include "strings/json_writer.hpp"
@@ -180,27 +184,47 @@ template <class T> void append_number(std::string& out, T value, int base = 10) 
     out.append(digits, std::to_chars(digits, digits + sizeof digits, value, base).ptr);
 }
 
-std::string block_records(const std::vector<page_block>& blocks) {
-    std::string out;
-    out.reserve(blocks.size() * 32);
+template <class T> void append_field(std::string& out, char letter, T value, int base = 10) {
+    out += ',';
+    out += letter;
+    append_number(out, value, base);
+}
+
+std::string block_records(const std::vector<page_block>& blocks, std::uint32_t region_start) {
+    std::vector<const page_block*> order;
+    order.reserve(blocks.size());
     for (const page_block& b : blocks) {
-        if (!out.empty()) {
+        order.push_back(&b);
+    }
+    std::sort(order.begin(), order.end(), [](const page_block* a, const page_block* b) {
+        return a->start != b->start ? a->start < b->start : a->node < b->node;
+    });
+    std::string out;
+    out.reserve(blocks.size() * 20);
+    std::uint64_t end = region_start;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const page_block& b = *order[i];
+        if (i != 0) {
             out += ';';
         }
         out += kind_letters[static_cast<std::size_t>(b.kind)];
         append_number(out, b.node);
         out += ',';
-        append_number(out, b.start, 16);
-        out += ',';
         append_number(out, b.size);
         out += ',';
         append_number(out, b.serial);
         out += ',';
-        append_number(out, b.next);
-        out += ',';
-        append_number(out, b.prev);
-        out += ',';
         append_number(out, b.texts);
+        if (b.start != end) {
+            append_field(out, 'a', b.start, 16);
+        }
+        if (b.next != order[(i + 1) % order.size()]->node) {
+            append_field(out, 'n', b.next);
+        }
+        if (b.prev != order[(i + order.size() - 1) % order.size()]->node) {
+            append_field(out, 'p', b.prev);
+        }
+        end = std::uint64_t{b.start} + b.size;
     }
     return out;
 }
@@ -214,7 +238,8 @@ void put_dump_statistics(page_json& json, const page_dump& d) {
     json.end_object();
 }
 
-void put_kept(page_json& json, const std::vector<const page_dump*>& dumps) {
+void put_kept(page_json& json, const std::vector<const page_dump*>& dumps,
+              std::uint32_t region_start) {
     json.key("kept").begin_array();
     for (const page_dump* d : dumps) {
         json.begin_object();
@@ -229,7 +254,7 @@ void put_kept(page_json& json, const std::vector<const page_dump*>& dumps) {
         json.key("free_list").number(d->free_list);
         json.key("rover").number(d->rover);
         put_dump_statistics(json, *d);
-        put_text(json.key("blocks"), block_records(d->blocks));
+        put_text(json.key("blocks"), block_records(d->blocks, region_start));
         json.end_object();
     }
     json.end_array();
@@ -344,7 +369,7 @@ std::string heap_page::data() {
     json.key("step").number(sample_.step());
     put_statistics(json, statistics_);
     put_texts(json, texts_);
-    put_kept(json, kept);
+    put_kept(json, kept, region_start_);
     put_damage(json, damage_);
     put_error(json, error_);
     json.end_object();

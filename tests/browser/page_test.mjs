@@ -385,6 +385,12 @@ check((await shown("note")).includes("nearest"), "#iteration=3000 says nothing o
   const want = [...failure.lines.values()].map(fieldsOf).filter((f) => !f.verdict.startsWith("OK")).map((f) => f.node + " " + f.verdict);
   check(want.length === 3 && same(listed, want), `the failure's damage lists ${listed}, not ${want}`);
   check((await page.$$("#heap-view rect.damage")).length > 0, "the damage is not marked on the heap");
+  // Each damaged block's line, its broken links and size among it, as the text dump has it.
+  for (const [i, line] of [...failure.lines.values()].filter((l) => !fieldsOf(l).verdict.startsWith("OK")).entries()) {
+    await page.click(`#damage-table tbody tr:nth-child(${i + 1})`);
+    await page.mouse.move(1, 1);
+    await checkShown(`the damaged node ${fieldsOf(line).node}`, line);
+  }
   check((await page.$$("#marks i.m-damage")).length === 3, "the timeline does not mark where each damage appeared");
   await open(damagedUrl, "#moment=2");
   check(await shown("moment-label") === "a size overwritten", `#moment=2 shows ${await shown("moment-label")}`);

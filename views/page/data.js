@@ -38,33 +38,48 @@ const isOk = (verdict) => verdict.startsWith("OK");
 const sameBlock = (a, b) => a.serial === b.serial && a.start === b.start;
 const blockKey = (b) => b.serial + ":" + b.start;
 
-// A kept dump's blocks, parsed once: a record per ring node in node order, ';' between them, of
-// the kind letter and, ',' between them, the node, its start in hexadecimal, its size, serial,
-// next, prev and the index of its texts.
+// A kept dump's blocks, parsed once: a record per ring node in address order, ';' between them,
+// of the kind letter and, ',' between them, the node, its size, serial and the index of its
+// texts; then what the order does not give: "a" and the start in hexadecimal when the block does
+// not start where the one before it ends (the region's start for the first), "n" and "p" and the
+// next and prev node when they are not the records after and before it, round the ring.
 const parsed = new Map();
 function blocksOf(index) {
   let blocks = parsed.get(index);
   if (blocks) {
     return blocks;
   }
-  const list = [];
+  const byAddress = [];
   const byNode = new Map();
   const text = kept[index].blocks;
+  let end = regionStart;
   for (const record of text === "" ? [] : text.split(";")) {
     const f = record.slice(1).split(",");
-    const t = texts[Number(f[6])];
+    const t = texts[Number(f[3])];
     const b = {
-      kind: record[0], node: Number(f[0]), start: parseInt(f[1], 16), size: Number(f[2]),
-      serial: Number(f[3]), next: Number(f[4]), prev: Number(f[5]), verdict: t.verdict,
-      comment: t.comment === null ? null : comments[t.comment], commentIndex: t.comment === null ? -1 : t.comment,
+      kind: record[0], node: Number(f[0]), start: end, size: Number(f[1]), serial: Number(f[2]),
+      next: null, prev: null, verdict: t.verdict, comment: t.comment === null ? null : comments[t.comment],
+      commentIndex: t.comment === null ? -1 : t.comment, order: byAddress.length,
     };
+    for (const field of f.slice(4)) {
+      const value = field.slice(1);
+      if (field[0] === "a") {
+        b.start = parseInt(value, 16);
+      } else {
+        b[field[0] === "n" ? "next" : "prev"] = Number(value);
+      }
+    }
     b.inUse = b.serial !== 0;
     b.damaged = !isOk(b.verdict);
-    list.push(b);
+    end = b.start + b.size;
+    byAddress.push(b);
     byNode.set(b.node, b);
   }
-  const byAddress = list.slice().sort((a, b) => a.start - b.start || a.node - b.node);
-  byAddress.forEach((b, i) => { b.order = i; });
+  byAddress.forEach((b, i) => {
+    b.next = b.next !== null ? b.next : byAddress[(i + 1) % byAddress.length].node;
+    b.prev = b.prev !== null ? b.prev : byAddress[(i + byAddress.length - 1) % byAddress.length].node;
+  });
+  const list = byAddress.slice().sort((a, b) => a.node - b.node);
   let largest = null;
   for (const b of byAddress) {
     if (!b.inUse && (largest === null || b.size > largest.size)) {

@@ -175,8 +175,9 @@ if (kept.length === 0) {
     $(id).hidden = true;
   }
 } else {
-  drawPlots();
-  viewWidth = measuredWidth();
+  // The first dump is drawn at once, at the width the picture will have on a wide screen; the
+  // browser's first layout tells its real width before anything is shown, and the plots follow
+  // in the next task, so the heap does not wait for them.
   readHash();
   new ResizeObserver(() => {
     if (measuredWidth() !== viewWidth) {
@@ -184,5 +185,10 @@ if (kept.length === 0) {
       render();
     }
   }).observe(view);
+  setTimeout(() => {
+    drawPlots();
+    markPlots();
+    document.body.dataset.plots = "1";
+  });
 }
 document.body.dataset.ready = "1";

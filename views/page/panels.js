@@ -30,16 +30,17 @@ function showBlock() {
   $("f-lives").textContent = b === chosen && b.inUse ? livesText() : "";
 }
 
-// Where the chosen block lives among the kept dumps: a mark under the slider at each.
+// Where the chosen block lives among the kept dumps: a mark under the slider at each. The dumps
+// with a block of its serial are found in their records' text; only those are read whole.
 let lives = [];
 function findLives() {
   lives = [];
   if (state.chosen === null || state.chosen.serial === 0) {
     return;
   }
-  const pattern = new RegExp("(^|;)[a-z]-?\\d+," + hex(state.chosen.start) + ",\\d+," + state.chosen.serial + ",");
+  const serial = new RegExp("(^|;)[a-z]\\d+,\\d+," + state.chosen.serial + ",");
   kept.forEach((k, i) => {
-    if (pattern.test(k.blocks)) {
+    if (serial.test(k.blocks) && blocksOf(i).byAddress.some((b) => sameBlock(b, state.chosen))) {
       lives.push(i);
     }
   });

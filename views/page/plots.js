@@ -195,8 +195,11 @@ function markPlot(plot) {
     .map((s) => s.name + " " + value(s.exact(k))).join(", ");
 }
 
+// Until they are drawn, there is nothing to mark.
 function markPlots() {
   for (const plot of plots) {
-    markPlot(plot);
+    if (plot.element) {
+      markPlot(plot);
+    }
   }
 }

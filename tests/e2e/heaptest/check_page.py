@@ -126,13 +126,31 @@ def expected_kept(dumps):
 
 
 def block_records(data, kept):
+    """A kept dump's blocks in node order, read from its records in address order: each gives its
+    kind, node, size, serial and texts, and its start, next and prev only where the order does not
+    (the start where the record before ends, the records after and before it round the ring)."""
+    blocks = []
+    end = data["region"]["start"]
     for record in kept["blocks"].split(";") if kept["blocks"] else []:
         fields = record[1:].split(",")
-        texts = data["texts"][int(fields[6])]
+        texts = data["texts"][int(fields[3])]
         comment = None if texts["comment"] is None else data["comments"][texts["comment"]]
-        yield {"kind": record[0], "node": int(fields[0]), "address": int(fields[1], 16),
-               "size": int(fields[2]), "serial": int(fields[3]), "next": int(fields[4]),
-               "prev": int(fields[5]), "verdict": texts["verdict"], "comment": comment}
+        block = {"kind": record[0], "node": int(fields[0]), "address": end, "size": int(fields[1]),
+                 "serial": int(fields[2]), "next": None, "prev": None,
+                 "verdict": texts["verdict"], "comment": comment}
+        for field in fields[4:]:
+            key = {"a": "address", "n": "next", "p": "prev"}[field[0]]
+            block[key] = int(field[1:], 16 if key == "address" else 10)
+        end = block["address"] + block["size"]
+        blocks.append(block)
+    for i, block in enumerate(blocks):
+        if block["next"] is None:
+            block["next"] = blocks[(i + 1) % len(blocks)]["node"]
+        if block["prev"] is None:
+            block["prev"] = blocks[i - 1]["node"]
+    starts = [(b["address"], b["node"]) for b in blocks]
+    check(starts == sorted(starts), f"kept dump {kept['dump']}: its records are not in address order")
+    return sorted(blocks, key=lambda b: b["node"])
 
 
 def check_kept_dump(data, kept, dump):

@@ -141,7 +141,6 @@ class heap_page {
     std::vector<const page_dump*> kept_dumps() const;
     const run_statistics& statistics() const noexcept { return statistics_; }
     const damage_log& damage() const noexcept { return damage_; }
-    const std::vector<page_texts>& texts() const noexcept { return texts_; }
     const std::optional<page_error>& error_report() const noexcept { return error_; }
 
     // The JSON text that the page carries (views/heap_page_html.cpp), and the whole page.

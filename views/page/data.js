@@ -19,10 +19,11 @@ const positionKey = { iterations: "iteration", operations: "operation" }[data.ax
 // and start, so that another dump can show the same block), the block pointed at (a node of the
 // dump on show), the chosen comment (an index into `comments`, -2 for none chosen, -1 for the
 // blocks without one), the range of addresses drawn, the dump compared with (an index into
-// `kept`, or null), the blocks found, and whether the keys moved the block pointed at.
+// `kept`, or null), the blocks found, and whether the keys moved the block pointed at (and to
+// which block's start).
 const state = {
   dump: 0, chosen: null, pointed: null, comment: -2, from: regionStart, to: regionEnd,
-  compare: null, found: null, keyed: false,
+  compare: null, found: null, keyed: false, keyedAt: regionStart,
 };
 
 // The PC's dump line of a block, "%3d: %05lx %c %6ld %5u   %3d %3d  %-17s %s", written from its

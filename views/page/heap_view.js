@@ -249,13 +249,17 @@ function point(node) {
   }
 }
 
-// After a step the block under a pointer that stayed on the picture is the new dump's, if any.
+// After a step the block pointed at is the new dump's: the one under a pointer that stayed on the
+// picture, or the one that holds the address the keys had reached; none otherwise.
 function pointAgain() {
-  if (lastPointer === null) {
-    state.pointed = state.keyed ? state.pointed : null;
-    return;
+  if (lastPointer !== null) {
+    state.pointed = nodeAt(document.elementFromPoint(lastPointer.x, lastPointer.y));
+  } else if (state.keyed) {
+    const b = blockHolding(blocksOf(state.dump), state.keyedAt);
+    state.pointed = b ? b.node : null;
+  } else {
+    state.pointed = null;
   }
-  state.pointed = nodeAt(document.elementFromPoint(lastPointer.x, lastPointer.y));
 }
 
 // ---- the keys on the picture -------------------------------------------------------------------
@@ -305,6 +309,7 @@ function moveCursor(by) {
   }
   const b = order[at];
   state.keyed = true;
+  state.keyedAt = b.start;
   if (b.start >= state.to || b.start + b.size <= state.from) {
     const span = state.to - state.from;
     const from = Math.max(regionStart, Math.min(regionEnd - span, b.start - Math.floor(span / 8)));

@@ -18,6 +18,10 @@
 //   were asked for, now in use (unpoisoned; a MALLOCLIKE block of n undefined bytes).
 // - `checker_block_released(p, n)`: the block whose user bytes start at p, with room for n bytes,
 //   was released; none of them may be touched (poisoned; FREELIKE).
+// - `checker_block_kept(p)`: the block in use whose user bytes start at p stays in use to the end
+//   of the run, though its owner forgets it (a pool made permanent) and only far pointers, which
+//   no checker reads, may lead to it: memcheck's leak search counts it as reachable, through a
+//   native pointer that the machine keeps in host memory for the rest of the run.
 // - `unchecked_load_word(p)` and `unchecked_store_word(p, w)`: a heap's own read and write of
 //   a block header's 2 bytes, which no checker counts as an access.
 // - `unchecked_fill(p, n, byte)`, `unchecked_mismatch(p, n, byte)` and `unchecked_load_byte(p)`:
@@ -75,6 +79,7 @@ inline void checker_block_in_use(const void* p, std::size_t n) noexcept {
 inline void checker_block_released(const void* p, std::size_t n) noexcept {
     ASAN_POISON_MEMORY_REGION(p, n);
 }
+inline void checker_block_kept(const void*) noexcept {} // its leak search sees host memory only
 // Byte by byte in functions the sanitizer leaves uninstrumented: a copy could become a call of
 // the intercepted memcpy, which checks its bytes.
 [[gnu::no_sanitize_address, gnu::noinline]] inline std::uint16_t
@@ -131,6 +136,7 @@ inline constexpr memory_checker_kind memory_checker = memory_checker_kind::valgr
 [[gnu::always_inline]] inline void checker_block_released(const void* p, std::size_t) noexcept {
     VALGRIND_FREELIKE_BLOCK(p, 0);
 }
+void checker_block_kept(const void* p) noexcept;
 // The access is made with the checker's reports turned off for its two bytes, which keeps
 // whatever state they had: a pointer checked by the heap may name bytes inside a block in use.
 // What a load answers is defined, whatever the bytes held: the heap tests every value it reads.
@@ -187,6 +193,7 @@ inline constexpr memory_checker_kind memory_checker = memory_checker_kind::none;
 inline void checker_region_unused(const void*, std::size_t) noexcept {}
 inline void checker_block_in_use(const void*, std::size_t) noexcept {}
 inline void checker_block_released(const void*, std::size_t) noexcept {}
+inline void checker_block_kept(const void*) noexcept {}
 inline std::uint16_t unchecked_load_word(const void* p) noexcept {
     std::uint16_t w;
     std::memcpy(&w, p, sizeof w);

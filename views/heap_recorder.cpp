@@ -1,6 +1,6 @@
 #include "views/heap_recorder.hpp"
 
-#include "machine/host_files.hpp"
+#include "machine/host_output_file.hpp"
 #include "zoheap/global.hpp"
 #include "zoheap/version.hpp"
 

@@ -47,7 +47,9 @@ struct heap_verdict {
 //   its header holds its node. Checked when the block or a piece of it is handed out again and by
 //   every whole-heap check.
 // - `quarantine`: a released block is held back from reuse until this many later releases, 0
-//   (none) to zoheap::most_quarantined, so that a stale pointer still meets a released block.
+//   (none) to zoheap::most_quarantined (the largest table's nodes), so that a stale pointer still
+//   meets a released block. It takes no storage of its own: the held nodes are linked, oldest
+//   first, through their guard words, so it holds at most the nodes the table has.
 // No member has an initializer of its own (`heap_guards{}` is all off): a zoheap that holds one
 // stays trivially constructible, so the global heap, built by the start-up step before the
 // program's initialisers run, is not initialised again after it.
@@ -107,8 +109,9 @@ extern std::uint16_t alloc_serial;
 // Invariants: every node is in the ring (prev != -1) or in the spare list; a spare node has serial
 // 0; the ring's blocks tile the region in address order without gap or overlap; a block in use has
 // a nonzero serial and its node index in its header; after every release no free block has a free
-// address neighbour, except where one of them is held in the quarantine; `lowest_spare` is at most
-// the spare count, node_capacity - block_count.
+// address neighbour, except where one of them is held in the quarantine; a spare node and a free
+// block not held have guard word 0; `lowest_spare` is at most the spare count, node_capacity -
+// block_count.
 class zoheap {
   public:
     zoheap_node* nodes;
@@ -172,8 +175,9 @@ class zoheap {
     // user data) and writes its node into its header; switched off, no fill is checked any more.
     // A quarantine made smaller lets its oldest blocks go at once. An allocation that finds no
     // free block or no spare node lets held blocks go, oldest first, until it can be served, and
-    // raises memory_error or EmptyList only with the quarantine empty. While a guard is set, a
-    // block in use has a fence or a block is held, the operations take the guarded path.
+    // raises memory_error or EmptyList only with the quarantine empty. The operations take the
+    // guarded path from a call that sets a guard, or finds a block in use with a fence or a block
+    // held, up to a call that finds none of these.
     bool set_guards(heap_guards chosen);
 
     // From this call on, `o` (which must outlive its use, or be replaced first) is told of every

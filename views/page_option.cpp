@@ -6,17 +6,22 @@
 // of the fault. The page is written to PATH when the program exits, and also at the first failure
 // and at std::terminate, so that a program that dies of its fault (an uncaught error, an abort in
 // an error handler) still leaves the page of it. A page that cannot be written is one line on
-// standard error.
+// standard error. The path comes from the environment, with no command line to check it against:
+// it may replace only a page of an earlier run, or nothing, so that a slip of the keyboard never
+// overwrites a source file; another file there is one line on standard error, and nothing is
+// recorded.
 //
 // Nothing calls into this file: it registers itself at start-up. A program linked with the
 // static library keeps it because the library's users are told to keep the symbol
 // zo_page_option (CMakeLists.txt, zoheap.pc).
 #include "machine/host_files.hpp"
+#include "views/heap_page_template.hpp"
 #include "views/heap_recorder.hpp"
 #include "zoheap/global.hpp"
 #include "zoheap/heap_observer.hpp"
 #include "zoheap/version.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -72,6 +77,10 @@ void write_page() {
     }
 }
 
+// The bytes of the template's beginning that tell a page of this library from another file: its
+// doctype and the first line of its comment.
+constexpr std::size_t page_signature = 64;
+
 void record_moment(const zoheap&, std::uint64_t operation, void*) {
     option->recorder.record_at("after " + std::to_string(operation) + " operations", operation);
 }
@@ -103,10 +112,27 @@ void write_at_exit() {
     std::abort();
 }
 
+// Nothing at the path, or a file that begins as the page's template does.
+bool may_replace(const std::string& path) {
+    if (!machine::host_file_identity(path.c_str())) {
+        return true;
+    }
+    const std::string_view page = heap_page_template().front();
+    const std::string_view beginning = page.substr(0, std::min(page.size(), page_signature));
+    return machine::read_host_file_start(path.c_str(), beginning.size()) == beginning;
+}
+
 struct page_option_start {
     page_option_start() {
         const heap_settings& settings = global_heap_settings();
         if (settings.page.empty()) {
+            return;
+        }
+        const std::string path(settings.page);
+        if (!may_replace(path)) {
+            machine::write_host_stream(machine::host_stream::error,
+                                       "zoheap: nothing is recorded: the page '" + shown(path) +
+                                           "' would replace a file that is no page\n");
             return;
         }
         option = new page_option(settings.page, settings.record_every);

@@ -64,5 +64,22 @@ TEST(HeaptestPageOptionTest, APageThatCannotBeWrittenIsOneLineOnStandardError) {
                           "or directory\n");
 }
 
+// The path comes from the environment: it replaces only a page of an earlier run, never another
+// file, which a slip of the keyboard might name.
+TEST(HeaptestPageOptionTest, AFileThatIsNoPageIsLeftAsItIs) {
+    const program_folder f;
+    f.folder.write("main.c", "int main() {}\n");
+    const program_run run = run_in(f, {"ZOHEAP_OPTIONS=page=main.c"});
+    ASSERT_TRUE(answered(run));
+    EXPECT_TRUE(run.exited_zero());
+    EXPECT_EQ(
+        run.errors,
+        "zoheap: nothing is recorded: the page 'main.c' would replace a file that is no page\n");
+    EXPECT_EQ(contents(f.path() / "main.c"), "int main() {}\n");
+    EXPECT_TRUE(run_in(f, {"ZOHEAP_OPTIONS=page=heap.html"}).exited_zero());
+    const program_run again = run_in(f, {"ZOHEAP_OPTIONS=page=heap.html"});
+    EXPECT_EQ(again.errors, ""); // an earlier page is replaced
+}
+
 } // namespace
 } // namespace zo

@@ -230,6 +230,21 @@ for (const [n, node] of table) {
   check(after === height, `the block panel's height went from ${height} to ${after}`);
 }
 
+// A drag across the heap draws its band as it goes and zooms onto it.
+{
+  await open(pageUrl, `#iteration=${table[1][0]}`);
+  const box = await page.locator("#heap-view").boundingBox();
+  const from = await page.inputValue("#zoom-from");
+  await page.mouse.move(box.x + box.width * 0.3, box.y + 10);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width * 0.5, box.y + 10, { steps: 5 });
+  const bands = (await page.$$("#heap-view rect.band")).length;
+  await page.mouse.up();
+  check(bands > 0, "a drag draws no band");
+  check(await page.inputValue("#zoom-from") !== from && (await page.$$("#heap-view rect.band")).length === 0,
+    `a drag zooms to ${await page.inputValue("#zoom-from")}-${await page.inputValue("#zoom-to")}`);
+}
+
 // ---- choosing: a click, a tap, the keys --------------------------------------------------------
 
 {

@@ -1,9 +1,9 @@
 // ZOHEAP_OPTIONS page=PATH (with record_every=N, 1024 unless given): the page of the global heap
 // without a line of code. At start-up, right after the global heap's own, a recorder of the
-// global heap is made and the heap is told to tell it of its operations (zoheap::observe): before
-// every N-th operation the heap is recorded, "after N operations"; each failure an operation
-// raises is recorded with its report as it leaves the operation, so the page opens on the moment
-// of the fault. The page is written to PATH when the program exits, and also at the first failure
+// global heap is made and the heap is told to tell it of its operations (zoheap::observe): after
+// every N operations the heap is recorded, "after N operations", and once more at exit; each
+// failure an operation raises is recorded with its report as it leaves the operation, so the page
+// opens on the moment of the fault. The page is written to PATH when the program exits, and also at the first failure
 // and at std::terminate, so that a program that dies of its fault (an uncaught error, an abort in
 // an error handler) still leaves the page of it. A page that cannot be written is one line on
 // standard error. The path comes from the environment, with no command line to check it against:
@@ -100,7 +100,10 @@ page_option::page_option(std::string_view page, std::uint32_t every) : path(page
 // At exit the heap stops telling, so that what static destructors release later finds the
 // recorder gone without calling it.
 void write_at_exit() {
+    const std::uint64_t operations = global_heap.observed;
     global_heap.observe(nullptr);
+    option->recorder.record_at("at exit, after " + std::to_string(operations) + " operations",
+                               operations);
     write_page();
 }
 

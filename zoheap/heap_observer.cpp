@@ -23,12 +23,14 @@ class unobserved {
     zoheap& heap_;
 };
 
-// Counts the operation, tells the observer when it is due, then runs it, telling of a failure.
+// Tells the observer of the heap after a multiple of its interval, counts the operation, then
+// runs it, telling of a failure.
 template <class Operation> auto run_observed(zoheap& heap, Operation operation) {
     const heap_observer& o = *heap.observer;
-    if (++heap.observed % o.every == 0) {
+    if (heap.observed != 0 && heap.observed % o.every == 0) {
         o.moment(heap, heap.observed, o.context);
     }
+    ++heap.observed;
     const unobserved quiet(heap);
     try {
         return operation();

@@ -3,7 +3,8 @@
 // include. The heap calls it on its watched path, so a heap that nothing observes pays nothing
 // more than the one test of `watched`.
 // - `every`: every this many operations (allocate, release, set_comment; at least 1), counted
-//   from observe(), `moment(heap, n, context)` is called before the n-th one runs.
+//   from observe(), `moment(heap, n, context)` is called with the heap as n operations left it,
+//   as the next one begins.
 // - `failure(heap, e, context)`: each error an operation raises, before it leaves the operation;
 //   the heap is then as the failure found it (a failing operation changes nothing).
 // Neither may call an operation of the heap, nor throw.

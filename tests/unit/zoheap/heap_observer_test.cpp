@@ -44,10 +44,11 @@ TEST(ZoheapHeapObserverTest, EveryNthOperationAndEachFailureAreTold) {
         p.heap.observe(&o);
         void* a = p.heap.allocate(10); // 1
         void* b = p.heap.allocate(20); // 2
-        p.heap.set_comment(b, "b");    // 3: told before it runs, two blocks and the rest
-        p.heap.release(a);             // 4
+        p.heap.set_comment(b, "b");    // 3
+        p.heap.release(a);             // 4: told of the heap after 3, two blocks and the rest
         EXPECT_EQ(testing::raised<memory_failure>([&] { p.heap.release(a); }).code, BadPtr2); // 5
         void* c = p.heap.allocate(30);                                                        // 6
+        p.heap.set_comment(c, "c"); // 7: told of the heap after 6
         EXPECT_EQ(s.moments, (std::vector<std::uint64_t>{3, 6}));
         EXPECT_EQ(s.block_counts.front(), 3);
         EXPECT_EQ(s.failures, std::vector<std::string>{"memory failure: BadPtr2"});

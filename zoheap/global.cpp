@@ -55,13 +55,19 @@ void complain_on_standard_error(std::string_view line) {
     machine::write_host_stream(machine::host_stream::error, {shown, n + 1});
 }
 
-// What ZOHEAP_OPTIONS asks of the global heap; unset or empty, nothing is read or changed.
+// Constant-initialised, so the start-up step below writes it before any other initialiser reads it.
+constinit heap_settings options_given{};
+
+// What ZOHEAP_OPTIONS asks of the global heap; unset or empty, nothing is read or changed. The
+// settings are kept for the layers above (the page's recorder); the page's path is a view of the
+// environment's text, which lives as long as the program.
 void apply_heap_options() {
     const char* text = machine::environment_value("ZOHEAP_OPTIONS");
     if (text == nullptr || *text == '\0') {
         return;
     }
-    const heap_settings settings = read_heap_options(text, complain_on_standard_error);
+    options_given = read_heap_options(text, complain_on_standard_error);
+    const heap_settings& settings = options_given;
     global_heap.set_guards(settings.guards); // the reader keeps them within the limits
     if (settings.check_every != 0) {
         global_heap.check_every(settings.check_every);
@@ -104,6 +110,10 @@ struct dos_memory_grab {
 zoheap global_heap;
 
 [[gnu::init_priority(101)]] dos_memory_grab grab_dos_memory;
+
+const heap_settings& global_heap_settings() noexcept {
+    return options_given;
+}
 
 void* malloc(std::size_t n) {
     void* p = global_heap.allocate(checked_request(n));

@@ -51,11 +51,30 @@ bool read_check_every(std::string_view value, heap_settings& settings) {
     return n.has_value();
 }
 
+// A host path, any bytes but the separators; the settings keep a view of the caller's text.
+bool read_page(std::string_view value, heap_settings& settings) {
+    if (value.empty()) {
+        return false;
+    }
+    settings.page = value;
+    return true;
+}
+
+bool read_record_every(std::string_view value, heap_settings& settings) {
+    const std::optional<std::uint32_t> n = count_up_to(value, UINT32_MAX);
+    if (n && *n != 0) {
+        settings.record_every = *n;
+    }
+    return n && *n != 0;
+}
+
 constexpr heap_option_key keys[] = {
     {"fence", "fence=0..16", read_fence},
     {"fill", "fill=0|1", read_fill},
     {"quarantine", "quarantine=0..32767", read_quarantine},
     {"check_every", "check_every=N", read_check_every},
+    {"page", "page=PATH", read_page},
+    {"record_every", "record_every=N", read_record_every},
 };
 static_assert(zoheap::most_fence == 16 && zoheap::most_quarantined == 32767,
               "the accepted forms name the limits");

@@ -8,8 +8,9 @@
 // (in the order a complaint about an unknown key lists them): its name, the form of its value as a
 // complaint shows it, and how it reads that value into `heap_settings`. An item whose key no row
 // names, or whose value its row refuses (a missing '=' among them), is one complaint, a line that
-// names it and the accepted form; the other items still apply. Reading never allocates and no key
-// makes the library read or write a file.
+// names it and the accepted form; the other items still apply. Reading never allocates; only
+// `page` makes the library write a file, the page of the heap, which a higher layer records
+// (views/page_option.cpp). A page's path holds neither ',' nor ':'.
 #pragma once
 
 #include "zoheap/zoheap.hpp"
@@ -19,11 +20,14 @@
 
 namespace zo {
 
-// What the variable asks of the global heap: its guards (zoheap::set_guards) and its checks as you
-// go (zoheap::check_every; 0 leaves them off).
+// What the variable asks of the global heap: its guards (zoheap::set_guards), its checks as you
+// go (zoheap::check_every; 0 leaves them off), and the host path of its page (none when empty; a
+// view of the variable's text) recorded every `record_every` operations (at least 1).
 struct heap_settings {
     heap_guards guards{};
     std::uint32_t check_every = 0;
+    std::string_view page{};
+    std::uint32_t record_every = 1024;
 };
 
 // One key: `name` as written before the '=', `accepted` the form a complaint shows ("fence=0..16"),

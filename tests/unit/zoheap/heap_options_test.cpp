@@ -18,7 +18,8 @@ void collect(std::string_view line) {
 
 // The keys as a complaint lists them: a lane that adds a key adds it here.
 constexpr const char* known_keys =
-    " ignored; known keys: fence=0..16, fill=0|1, quarantine=0..32767, check_every=N";
+    " ignored; known keys: fence=0..16, fill=0|1, quarantine=0..32767, check_every=N, page=PATH, "
+    "record_every=N";
 
 struct options_case {
     const char* text;
@@ -60,6 +61,12 @@ const options_case cases[] = {
     {"FENCE=4", {}, {std::string("ZOHEAP_OPTIONS: unknown key 'FENCE'") + known_keys}},
     {"\x1b[2J\\=1", {}, {std::string("ZOHEAP_OPTIONS: unknown key '\\x1b[2J\\\\'") + known_keys}},
     {"fence=4\xff", {}, {"ZOHEAP_OPTIONS: 'fence=4\\xff' ignored; accepted: fence=0..16"}},
+    {"page=out/run.html,record_every=64", {{}, 0, "out/run.html", 64}, {}},
+    {"record_every=4294967295:page=a b.html", {{}, 0, "a b.html", 4294967295u}, {}},
+    {"page=,record_every=0",
+     {},
+     {"ZOHEAP_OPTIONS: 'page=' ignored; accepted: page=PATH",
+      "ZOHEAP_OPTIONS: 'record_every=0' ignored; accepted: record_every=N"}},
 };
 
 TEST(ZoheapHeapOptionsTest, EachItemSetsItsKeyOrIsOneComplaint) {
@@ -71,6 +78,8 @@ TEST(ZoheapHeapOptionsTest, EachItemSetsItsKeyOrIsOneComplaint) {
         EXPECT_EQ(s.guards.fill, c.expected.guards.fill);
         EXPECT_EQ(s.guards.quarantine, c.expected.guards.quarantine);
         EXPECT_EQ(s.check_every, c.expected.check_every);
+        EXPECT_EQ(s.page, c.expected.page);
+        EXPECT_EQ(s.record_every, c.expected.record_every);
         EXPECT_EQ(complaints, c.complaints);
     }
 }

@@ -135,6 +135,13 @@ bool proves_sound(const zoheap& h, std::uint16_t& guard_words) noexcept {
            spares.passed == spare;
 }
 
+// Whether block in use k holds its node index in its header. A header that would lie past the
+// end of simulated memory, where only a damaged region_end lets a block start, holds nothing.
+bool headed(const zoheap& h, std::int32_t k) noexcept {
+    const std::uint32_t start = h.nodes[k].start;
+    return start <= machine::memory_size - zoheap::header_size && h.header_at(start) == k;
+}
+
 // The ring nodes in table order: the first whose verdict is not OK, or whose block is in use
 // without its node index in its header.
 heap_verdict node_verdicts(const zoheap& h) noexcept {
@@ -146,7 +153,7 @@ heap_verdict node_verdicts(const zoheap& h) noexcept {
         if (!zoheap::is_ok(verdict)) {
             return {k, verdict};
         }
-        if (h.nodes[k].serial != 0 && h.header_at(h.nodes[k].start) != k) {
+        if (h.nodes[k].serial != 0 && !headed(h, k)) {
             return {k, zoheap::header_verdict};
         }
     }

@@ -185,6 +185,21 @@ TEST(ZoheapVerifyTest, EachDamageGetsItsVerdictAndNode) {
     }
 }
 
+// A damaged region_end lets a block in use start where its header would reach past simulated
+// memory: the check names the header without reading it.
+TEST(ZoheapVerifyTest, AHeaderPastTheEndOfMemoryIsNotRead) {
+    private_heap p(64, 2);
+    p.heap.check_every(0);
+    const zoheap before = p.heap;
+    const zoheap_node node_before = p.heap.nodes[0];
+    p.heap.region_start = machine::memory_size - 1;
+    p.heap.region_end = machine::memory_size + 1;
+    p.heap.nodes[0] = zoheap_node{p.heap.region_start, 2, nullptr, 1, 0, 0, 0};
+    EXPECT_EQ(shown(p.heap.verify()), shown({0, "header does not hold its node"}));
+    p.heap = before;
+    p.heap.nodes[0] = node_before;
+}
+
 // A heap shaped by random operations, some with guards, then damaged at random: a node's field
 // set to a value near the right one, to another node's, to a random one or to a link's end marks;
 // its guard word; a field of the heap; a block's header; two nodes' entries swapped; a spare node

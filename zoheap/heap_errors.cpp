@@ -111,6 +111,10 @@ void raise_no_block(std::int32_t shown_size) {
     throw memory_error(shown_size, module_name, site_of(failure::no_block).line);
 }
 
+void raise_empty_list() {
+    raise_failure(failure::empty_list);
+}
+
 void raise_check_failure(std::uint64_t operation, heap_verdict found) {
     throw heap_check_failure(operation, found, module_name, site_of(failure::check_failed).line);
 }
@@ -129,7 +133,7 @@ void zoheap::raise_no_fit(std::uint32_t bytes) {
 }
 
 void zoheap::raise_empty_list() {
-    raise_failure(failure::empty_list);
+    zo::raise_empty_list();
 }
 
 void zoheap::reject_release(const void* p, std::int16_t verdict) const {

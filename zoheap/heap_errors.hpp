@@ -33,6 +33,10 @@ class heap_check_failure : public error {
 // (the rounded size with its header). The global allocation routing raises it too.
 [[noreturn, gnu::cold]] void raise_no_block(std::int32_t shown_size);
 
+// memory_failure EmptyList for a block that needs a node when none is spare: the heap's split and
+// the operations beside the core raise it alike.
+[[noreturn, gnu::cold]] void raise_empty_list();
+
 // heap_check_failure for the check before operation `operation` that found `found`.
 [[noreturn, gnu::cold]] void raise_check_failure(std::uint64_t operation, heap_verdict found);
 

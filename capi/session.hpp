@@ -8,7 +8,7 @@
 #pragma once
 
 #include "except/error.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "machine/process.hpp"
 
 #include <mutex>

@@ -2,7 +2,7 @@
 
 #include "console/keyboard.hpp"
 #include "except/dos_state.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "except/message_tables.hpp"
 #include "except/messages.hpp"
 #include "machine/console.hpp"

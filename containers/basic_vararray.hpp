@@ -5,7 +5,8 @@
 #pragma once
 
 #include "containers/element_block.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
+#include "except/raise_site.hpp"
 #include "zoheap/global.hpp"
 
 #include <cstdint>
@@ -21,8 +22,8 @@ namespace zo {
 // - `delta`: the growth step of this instance, 5.
 // Invariant: 0 <= count <= capacity. Growth builds the new block completely before the header
 // changes, so a failing allocation or element copy leaves the array as it was. An access outside
-// 0 .. count - 1 raises range_error with the index, the module `Elements::module_name` and the
-// line `Elements::read_access` or `Elements::modify_access`.
+// 0 .. count - 1 raises range_error with the index at the site `Elements::read_access` or
+// `Elements::modify_access`.
 //
 // `Elements` gives, as static functions over a block of slots:
 // - `new_block(slots, from, n)`: the first slot of a new block of `slots` slots that holds copies
@@ -69,9 +70,9 @@ template <class T, class Elements> class basic_vararray {
     void clear() { zo::release_plain(detach()); }
 
   private:
-    void check_index(std::int16_t i, std::int16_t line) const {
+    void check_index(std::int16_t i, const raise_site& site) const {
         if (i < 0 || i >= count) {
-            throw range_error(i, Elements::module_name, line);
+            throw range_error(i, site.module, site.line);
         }
     }
     // Ends the elements and empties the header; answers the block, now the caller's.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "containers/basic_vararray.hpp"
+#include "except/raise_site.hpp"
 #include "zoheap/global.hpp"
 
 #include <cstddef>
@@ -21,8 +22,9 @@ template <class T> struct plain_records {
     static_assert(std::is_trivially_copyable_v<T>, "plain_vararray records move as raw bytes");
 
     static constexpr const char* module_name = "VARARYS";
-    static constexpr std::int16_t read_access = 107;   // range_error: bad index, read-only access
-    static constexpr std::int16_t modify_access = 116; // range_error: bad index, modifiable access
+    // range_error: an index outside 0 .. count - 1, read-only access, then modifiable access.
+    static constexpr raise_site read_access{module_name, raise_line{107}};
+    static constexpr raise_site modify_access{module_name, raise_line{116}};
 
     static T* new_block(std::int32_t slot_count, const T* from, std::int16_t n) {
         using slots = element_block<T>;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "containers/basic_vararray.hpp"
+#include "except/raise_site.hpp"
 #include "zoheap/global.hpp"
 
 #include <cstdint>
@@ -20,8 +21,9 @@ inline constexpr char vararray_comment[] = "vararray";
 // a default and a copy constructor, assignment and a destructor.
 template <class T> struct constructed_elements {
     static constexpr const char* module_name = "VARARRAY";
-    static constexpr std::int16_t read_access = 96;    // range_error: bad index, read-only access
-    static constexpr std::int16_t modify_access = 105; // range_error: bad index, modifiable access
+    // range_error: an index outside 0 .. count - 1, read-only access, then modifiable access.
+    static constexpr raise_site read_access{module_name, raise_line{96}};
+    static constexpr raise_site modify_access{module_name, raise_line{105}};
 
     static T* new_block(std::int32_t slot_count, const T* from, std::int16_t n) {
         using slots = element_block<T>;

@@ -1,5 +1,6 @@
 #include "except/error.hpp"
 
+#include "except/except_sites.hpp"
 #include "except/message_tables.hpp"
 #include "except/messages.hpp"
 #include "machine/console.hpp"
@@ -12,9 +13,6 @@
 namespace zo {
 
 namespace {
-
-constexpr const char* module_name = "except";
-constexpr std::int16_t line_text_too_long = 61; // a formatted text did not fit its reserved space
 
 constexpr std::int32_t shrink_margin = 100;
 
@@ -111,7 +109,7 @@ void error_text_buffer_t::reserve(std::int32_t n) {
 
 void error_text_buffer_t::check_length(std::int32_t len) const {
     if (len < 0 || len >= capacity) {
-        fatal_abort(module_name, line_text_too_long);
+        fatal_abort(except_sites::text_too_long.module, except_sites::text_too_long.line);
     }
 }
 

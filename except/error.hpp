@@ -1,5 +1,6 @@
 // The root of the error family, the one buffer every error text is formatted into, and the
-// abnormal end taken when the error machinery itself cannot go on.
+// abnormal end taken when the error machinery itself cannot go on. The concrete classes stand on
+// it in except/error_classes.hpp.
 #pragma once
 
 #include <cstdarg>

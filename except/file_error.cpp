@@ -1,4 +1,4 @@
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 
 #include "except/dos_state.hpp"
 #include "except/message_tables.hpp"
@@ -12,9 +12,6 @@
 namespace zo {
 
 namespace {
-
-// The module that file-name errors name; their line is the raiser's.
-constexpr const char* filename_module = "file\\filename";
 
 // Codes with a name in the "file_error codes" table, and DOS codes with a text.
 constexpr std::int16_t last_named_code = 8;

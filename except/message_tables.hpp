@@ -15,7 +15,7 @@ extern const message_table<1>& fatal_abort;
 extern const char* const unknown_error_name;
 extern const char* const& unknown_error;
 
-// except/errors.cpp
+// except/error_classes.cpp
 extern const message_table<1>& range_error;
 extern const message_table<1>& memory_error;
 extern const message_table<4>& memory_failure_codes;

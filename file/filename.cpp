@@ -1,6 +1,7 @@
 #include "file/filename.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
+#include "except/raise_site.hpp"
 #include "file/dos.hpp"
 #include "strings/strings.hpp"
 
@@ -11,18 +12,18 @@ namespace zo {
 
 namespace {
 
-// Raise sites of file\filename: the code (a parse code, or a file-name error of the
-// "@$filename_t" set) and the line the user sees.
-struct raise_site {
-    std::int16_t code;
-    std::int16_t line;
-};
-constexpr const char* module_name = "file\\filename";
-constexpr raise_site empty_component{4, 332};    // two separators in a row, or a stray semicolon
-constexpr std::int16_t bad_component_line = 357; // not a DOS name; the code is the node's, 5 or 13
-constexpr raise_site unexpected{6, 362};         // something other than a library error failed
-constexpr raise_site dots_as_name{0, 64};        // a dot name where a file name belongs
-constexpr raise_site wild_directory{1, 75};      // wildcards in a directory component
+// Raise sites of file\filename: parse_error with a parse code, then the file-name errors of
+// the "@$filename_t" set.
+// two separators in a row, or a stray semicolon
+constexpr raise_site empty_component{filename_module, raise_line{332}, raise_code{4}};
+// not a DOS name; the code is the node's, 5 or 13
+constexpr raise_site bad_component{filename_module, raise_line{357}};
+// something other than a library error failed
+constexpr raise_site unexpected{filename_module, raise_line{362}, raise_code{6}};
+// a dot name where a file name belongs
+constexpr raise_site dots_as_name{filename_module, raise_line{64}, raise_code{0}};
+// wildcards in a directory component
+constexpr raise_site wild_directory{filename_module, raise_line{75}, raise_code{1}};
 
 // A component token keeps at most this many characters; the rest of the component is passed over.
 constexpr std::size_t token_limit = 67;
@@ -132,8 +133,8 @@ void filename_t::parse(const char* text, std::int16_t is_directory, const char* 
             char token[token_limit + 1];
             p = read_token(p, token);
             if (token[0] == '\0') {
-                throw parse_error(str_duplicate(text), empty_component.code, base, module_name,
-                                  empty_component.line);
+                throw parse_error(str_duplicate(text), empty_component.code, base,
+                                  empty_component.module, empty_component.line);
             }
             if (is_separator(*p)) {
                 add_directory(filenode::parse(token, false));
@@ -156,11 +157,12 @@ void filename_t::parse(const char* text, std::int16_t is_directory, const char* 
         }
     } catch (const filenode_error& e) {
         throw parse_error(str_duplicate(text), e.code, static_cast<std::int16_t>(base + e.position),
-                          module_name, bad_component_line);
+                          bad_component.module, bad_component.line);
     } catch (const error&) {
         throw;
     } catch (...) {
-        throw parse_error(str_duplicate(text), unexpected.code, base, module_name, unexpected.line);
+        throw parse_error(str_duplicate(text), unexpected.code, base, unexpected.module,
+                          unexpected.line);
     }
 }
 

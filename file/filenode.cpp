@@ -1,6 +1,7 @@
 #include "file/filenode.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
+#include "except/raise_site.hpp"
 #include "strings/strings.hpp"
 
 #include <cstddef>
@@ -10,11 +11,14 @@ namespace zo {
 
 namespace {
 
-// Raise sites of file\filenode, with the lines the user sees.
+// Raise sites of file\filenode: message_error, then range_error with the count.
 constexpr const char* module_name = "file\\filenode";
-constexpr std::int16_t line_not_dot_node = 25;  // dots asked of a node that holds a name
-constexpr std::int16_t line_too_many_dots = 26; // more dots than the caller's text takes
-constexpr std::int16_t line_negative_dots = 73; // a dot node of a negative count was asked for
+// dots asked of a node that holds a name
+constexpr raise_site not_dot_node{module_name, raise_line{25}};
+// more dots than the caller's text takes
+constexpr raise_site too_many_dots{module_name, raise_line{26}};
+// a dot node of a negative count was asked for
+constexpr raise_site negative_dots{module_name, raise_line{73}};
 
 constexpr const char* not_dot_node_text = "Not a dot node";
 
@@ -100,7 +104,7 @@ filenode filenode::parse(const char* text, bool wild_extension) {
 
 void filenode::make_dots(std::int16_t n) {
     if (n < 0) {
-        throw range_error(n, module_name, line_negative_dots);
+        throw range_error(n, negative_dots.module, negative_dots.line);
     }
     flags = static_cast<std::uint16_t>((flags | dots_flag) & ~empty_flag);
     std::memcpy(extension, &n, sizeof n);
@@ -151,11 +155,11 @@ char* filenode::extension_text(char* buffer, bool upper) const {
 
 char* filenode::dots_text(char* buffer, std::uint16_t limit) const {
     if ((flags & dots_flag) == 0) {
-        throw message_error(not_dot_node_text, module_name, line_not_dot_node);
+        throw message_error(not_dot_node_text, not_dot_node.module, not_dot_node.line);
     }
     const std::int16_t n = dot_count();
     if (n >= limit) {
-        throw range_error(n, module_name, line_too_many_dots);
+        throw range_error(n, too_many_dots.module, too_many_dots.line);
     }
     str_fill(buffer, '.', static_cast<std::uint16_t>(n));
     return buffer;

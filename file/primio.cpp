@@ -1,8 +1,9 @@
 #include "file/primio.hpp"
 
 #include "console/critical.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "except/message_tables.hpp"
+#include "except/raise_site.hpp"
 #include "file/dos.hpp"
 #include "strings/strings.hpp"
 #include "zoheap/global.hpp"
@@ -13,20 +14,23 @@ namespace zo {
 
 namespace {
 
-// Raise sites of file\primio: the operation code and the line the user sees.
-struct raise_site {
-    std::int16_t code;
-    std::int16_t line;
-};
-constexpr const char* module_name = "file\\primio";
-constexpr raise_site bad_name{9, 110};     // too long for DOS, or not one file without wildcards
-constexpr raise_site open_refused{2, 119}; // DOS refused the open (missing file, no handle)
-constexpr raise_site close_bad_handle{8, 151}; // close of a handle not open through this module
-constexpr raise_site close_refused{7, 158};    // DOS refused the close, or the user gave up
-constexpr raise_site seek_bad_handle{8, 168};  // seek on a handle not open through this module
-constexpr raise_site seek_refused{3, 174};     // DOS refused the seek (before the start)
-constexpr raise_site read_bad_handle{8, 183};  // read on a handle not open through this module
-constexpr raise_site read_short{4, 189};       // DOS refused the read, or the file ended first
+// Raise sites of file\primio, file_error with the operation's code.
+// too long for DOS, or not one file without wildcards
+constexpr raise_site bad_name{primio_module, raise_line{110}, raise_code{9}};
+// DOS refused the open (missing file, no handle)
+constexpr raise_site open_refused{primio_module, raise_line{119}, raise_code{2}};
+// close of a handle not open through this module
+constexpr raise_site close_bad_handle{primio_module, raise_line{151}, raise_code{8}};
+// DOS refused the close, or the user gave up
+constexpr raise_site close_refused{primio_module, raise_line{158}, raise_code{7}};
+// seek on a handle not open through this module
+constexpr raise_site seek_bad_handle{primio_module, raise_line{168}, raise_code{8}};
+// DOS refused the seek (before the start)
+constexpr raise_site seek_refused{primio_module, raise_line{174}, raise_code{3}};
+// read on a handle not open through this module
+constexpr raise_site read_bad_handle{primio_module, raise_line{183}, raise_code{8}};
+// DOS refused the read, or the file ended first
+constexpr raise_site read_short{primio_module, raise_line{189}, raise_code{4}};
 
 // What the retry hook is told about each operation.
 constexpr const char* open_message = "@%open";
@@ -136,7 +140,7 @@ std::int16_t handle_open[primio_handle_count] = {};
 retry_function retry_hook = critical_prompt;
 
 void raise_file_error(std::int16_t code, std::int16_t handle, std::int16_t line) {
-    throw file_error(code, handle, module_name, line);
+    throw file_error(code, handle, primio_module, line);
 }
 
 // 1. The path text, recorded as the pending name; a name that designates no one file stops here.

@@ -36,7 +36,10 @@ std::int32_t primio_seek(std::int16_t handle, std::int32_t offset, std::int16_t 
 // Reads exactly `count` bytes. Raises file_error 8 for a bad handle, 4 when DOS refuses or the
 // file ends first.
 void primio_read(std::int16_t handle, void* buffer, std::uint16_t count);
-// Throws file_error(code, handle, "file\primio", line).
+// The module that names every file_error, raised here or through `raise_file_error`.
+inline constexpr const char* primio_module = "file\\primio";
+
+// Throws file_error(code, handle, primio_module, line).
 [[noreturn]] void raise_file_error(std::int16_t code, std::int16_t handle, std::int16_t line);
 
 } // namespace zo

@@ -1,6 +1,7 @@
 #include "file/readfile.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
+#include "except/raise_site.hpp"
 #include "file/primio.hpp"
 #include "zoheap/global.hpp"
 
@@ -10,10 +11,9 @@ namespace zo {
 
 namespace {
 
-// Raise site of the reader: code 4 ("Read") at the line of primio's short read, through primio,
-// which names the module "file\primio".
-constexpr std::int16_t too_long_code = 4;
-constexpr std::int16_t too_long_line = 189; // the file holds more than a 16-bit length counts
+// Raise site of the reader, a file_error raised through primio: code 4 ("Read") at the line of
+// primio's short read. The file holds more than a 16-bit length counts.
+constexpr raise_site too_long_file{primio_module, raise_line{189}, raise_code{4}};
 
 // The first file length the reader refuses: its length and the NUL must fit 16 bits.
 constexpr std::int32_t too_long = 0xFFFF;
@@ -25,7 +25,7 @@ constexpr std::int16_t from_end = 2;
 std::uint16_t file_length(std::int16_t handle) {
     const std::int32_t size = primio_seek(handle, 0, from_end);
     if (size < 0 || size >= too_long) {
-        raise_file_error(too_long_code, handle, too_long_line);
+        raise_file_error(too_long_file.code, handle, too_long_file.line);
     }
     primio_seek(handle, 0, from_start);
     return static_cast<std::uint16_t>(size);

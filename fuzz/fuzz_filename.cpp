@@ -1,7 +1,7 @@
 // Path text -> filename_t::parse, then path_text and ambiguous. Every input parses or raises an
 // error of the library; whatever parses and can be written back parses again to the same
 // components, the wild mark included.
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "file/filename.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "zoheap/global.hpp"

@@ -4,7 +4,7 @@
 // tiles the region; a rejected pointer changes nothing and its facts name its address; a damaged
 // header is found by the check of the next operation, naming its node; after releasing
 // everything the ring is one free block.
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "machine/memory.hpp"
 #include "machine/memory_checker.hpp"

@@ -1,7 +1,7 @@
 // Language-file text -> the whole load path (file on drive C:, whole-file read, parse into a pool)
 // for "English" and for "Deutsch". Every input either loads or raises an error of the library,
 // nothing else; a failed load leaves no heap block behind, and so does a loaded file once gone.
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "file/filename.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "machine/dos_files.hpp"

@@ -1,7 +1,7 @@
 // Text -> parse_fixed for every decimals value from -1 to 6, then format_fixed of what it answers.
 // Every input either parses or raises parse_error; a parsed value formats within the 12 bytes of
 // format_value and parses back to the same value.
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "strings/strcvt.hpp"
 #include "zoheap/global.hpp"

@@ -1,6 +1,6 @@
 #include "lngcheck/check.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "lngcheck/language_check.hpp"
 #include "lngcheck/load_errors.hpp"
 #include "lngcheck/render.hpp"

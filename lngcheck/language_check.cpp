@@ -2,7 +2,7 @@
 
 #include "except/catalogue.hpp"
 #include "except/error.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "lngcheck/conversions.hpp"
 #include "lngcheck/kept_sets.hpp"
 #include "lngcheck/load_errors.hpp"

@@ -1,7 +1,7 @@
 #include "lngcheck/load_errors.hpp"
 
 #include "except/error.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "lngcheck/render.hpp"
 #include "otherlib/parser.hpp"
 

@@ -1,6 +1,7 @@
 #include "otherlib/parser.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
+#include "except/raise_site.hpp"
 #include "file/pool.hpp"
 #include "otherlib/message_store.hpp"
 #include "strings/strcvt.hpp"
@@ -15,12 +16,13 @@ namespace zo {
 
 namespace {
 
-// Raise sites of otherlib\parser, with the lines the user sees.
-namespace parser_site {
+// Raise sites of otherlib\parser, lng_parser_error with the code the scanner raised, or
+// UnexpectedException.
 constexpr const char* module_name = "otherlib\\parser";
-constexpr std::int16_t raised_code = 118; // the text breaks the grammar, or Ctrl-Break was pressed
-constexpr std::int16_t unexpected = 126;  // something outside the error family was thrown
-} // namespace parser_site
+// the text breaks the grammar, or Ctrl-Break was pressed
+constexpr raise_site scanner_code{module_name, raise_line{118}};
+// something outside the error family was thrown
+constexpr raise_site unexpected{module_name, raise_line{126}, raise_code{UnexpectedException}};
 
 constexpr std::int16_t set_limit = 1000;
 constexpr std::int16_t lines_per_set = 10;
@@ -114,11 +116,11 @@ template <class Phases> void lng_parser::mapped(Phases phases) {
     try {
         phases();
     } catch (std::int8_t code) {
-        throw located_error(parser_site::raised_code, code);
+        throw located_error(scanner_code, code);
     } catch (const error&) {
         throw;
     } catch (...) {
-        throw located_error(parser_site::unexpected, UnexpectedException);
+        throw located_error(unexpected, static_cast<std::int8_t>(unexpected.code));
     }
 }
 
@@ -139,8 +141,8 @@ void lng_parser::parse_header() {
     });
 }
 
-lng_parser_error lng_parser::located_error(std::int16_t source_line, std::int8_t code) const {
-    lng_parser_error e(parser_site::module_name, source_line);
+lng_parser_error lng_parser::located_error(const raise_site& site, std::int8_t code) const {
+    lng_parser_error e(site.module, site.line);
     locate_error(e, code);
     return e;
 }

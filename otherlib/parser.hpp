@@ -3,6 +3,7 @@
 // every set, the entries of the best language line for the selected language.
 #pragma once
 
+#include "except/raise_site.hpp"
 #include "otherlib/scanner.hpp"
 
 #include <cstdint>
@@ -146,7 +147,7 @@ class lng_parser : public text_scanner {
     std::int16_t read_number();
     void add_set(char* name, message_entry* entries);
     template <class Phases> void mapped(Phases phases);
-    lng_parser_error located_error(std::int16_t source_line, std::int8_t code) const;
+    lng_parser_error located_error(const raise_site& site, std::int8_t code) const;
 };
 
 } // namespace zo

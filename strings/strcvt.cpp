@@ -1,6 +1,7 @@
 #include "strings/strcvt.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
+#include "except/raise_site.hpp"
 #include "zoheap/global.hpp"
 
 #include <cstddef>
@@ -13,18 +14,18 @@ std::uint16_t parse_position = 0;
 
 namespace {
 
+// Raise sites of strcvt: parse_error with a parse code, then the one message_error.
 constexpr const char* module_name = "strcvt";
-
-// Raise sites of strcvt, with the lines and codes the user sees.
-struct raise_site {
-    std::int16_t line;
-    std::int16_t code;
-};
-constexpr raise_site point_not_allowed{84, 2};   // a point in a whole number, or a second one
-constexpr raise_site digits_overflow{84, 3};     // more digits than 32 bits hold, or past 65535
-constexpr raise_site no_digit{84, 4};            // no digit where the number starts
-constexpr raise_site value_out_of_range{128, 3}; // the scaled value is outside -32768..32767
-constexpr std::int16_t line_too_short = 154;     // message_error: the buffer cannot hold the text
+// a point in a whole number, or a second one
+constexpr raise_site point_not_allowed{module_name, raise_line{84}, raise_code{2}};
+// more digits than 32 bits hold, or past 65535
+constexpr raise_site digits_overflow{module_name, raise_line{84}, raise_code{3}};
+// no digit where the number starts
+constexpr raise_site no_digit{module_name, raise_line{84}, raise_code{4}};
+// the scaled value is outside -32768..32767
+constexpr raise_site value_out_of_range{module_name, raise_line{128}, raise_code{3}};
+// the caller's buffer cannot hold the formatted text
+constexpr raise_site too_short{module_name, raise_line{154}};
 constexpr const char* too_short_text = "string too short to format value";
 
 constexpr std::int16_t whole_number = -1;               // decimals of a number without a point
@@ -176,10 +177,10 @@ class number_reader {
     }
 
     // Raises at the current position with a copy of the text as subject.
-    [[noreturn]] void fail(raise_site site) const {
+    [[noreturn]] void fail(const raise_site& site) const {
         parse_position = static_cast<std::uint16_t>(position_);
         throw parse_error(subject_copy(text_), site.code, static_cast<std::int16_t>(parse_position),
-                          module_name, site.line);
+                          site.module, site.line);
     }
 };
 
@@ -189,7 +190,7 @@ std::uint32_t magnitude_of(std::int32_t value) {
 }
 
 [[noreturn]] void raise_too_short() {
-    throw message_error(too_short_text, module_name, line_too_short);
+    throw message_error(too_short_text, too_short.module, too_short.line);
 }
 
 // Places c in front of the text that starts at p, inside buffer; answers the new start.

@@ -1,6 +1,6 @@
 #include "strings/strings.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "zoheap/global.hpp"
 
 #include <cstddef>

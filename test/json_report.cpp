@@ -1,6 +1,6 @@
 #include "test/json_report.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "machine/console.hpp"
 #include "views/dump_json.hpp"
 #include "zoheap/heap_errors.hpp"

@@ -1,7 +1,8 @@
 #include "test/texts.hpp"
 
 #include "cli/shown.hpp"
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
+#include "except/raise_site.hpp"
 #include "file/filename.hpp"
 #include "file/readfile.hpp"
 #include "machine/console.hpp"
@@ -16,9 +17,9 @@ namespace zo {
 
 namespace {
 
-// Raise site of this module: a language file of --lng that the host cannot give whole.
-constexpr const char* module_name = "test\\texts";
-constexpr std::int16_t unreadable_line = 40;
+// Raise site of this module, a message_error: a language file of --lng that the host cannot give
+// whole.
+constexpr raise_site unreadable{"test\\texts", raise_line{40}};
 
 // The text of the raised error; it lives until the program ends, as the error report reads it.
 std::string unreadable_text;
@@ -26,7 +27,7 @@ std::string unreadable_text;
 [[noreturn]] void raise_unreadable(const char* path, const std::string& failure) {
     unreadable_text =
         "cannot read the language file '" + cli::shown(path) + "': " + cli::shown(failure);
-    throw message_error(unreadable_text.c_str(), module_name, unreadable_line);
+    throw message_error(unreadable_text.c_str(), unreadable.module, unreadable.line);
 }
 
 // The languages the header of `text` declares, joined by ", "; empty when it declares none.

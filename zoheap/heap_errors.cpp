@@ -2,7 +2,7 @@
 // after the check on the hot path has failed, by the heap's pure readers.
 #include "zoheap/heap_errors.hpp"
 
-#include "except/errors.hpp"
+#include "except/error_classes.hpp"
 #include "except/messages.hpp"
 #include "machine/memory.hpp"
 

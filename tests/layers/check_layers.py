@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""The include check of the layers.
+
+Reads the order of the layers and the allowed upward includes from the architecture notes
+(docs/architecture.md below the given source folder: the table whose header is
+"| layer | folders | what it is |" and the one whose header is "| file | includes | why |"),
+then every include of every C++ file in the listed folders. A folder may include its own
+headers and those of folders on lower layers; an include of a folder on its own layer or a higher
+one fails the check unless the list allows exactly that file to include exactly that header. A
+folder with C++ files that the table does not place, and an allowed include that no file makes any
+more, fail it too. Exit status 0 when the tree follows the layers, 1 with one line per fault.
+"""
+
+import os
+import re
+import sys
+
+LAYER_HEADER = ["layer", "folders", "what it is"]
+UPWARD_HEADER = ["file", "includes", "why"]
+SOURCE = re.compile(r"\.(cpp|hpp|h)$")
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
+
+
+def cells(line):
+    return [c.strip() for c in line.strip().strip("|").split("|")]
+
+
+def table(lines, header):
+    """The rows of the markdown table with this header, as lists of cells; None if there is none."""
+    for i, line in enumerate(lines):
+        if line.startswith("|") and cells(line) == header:
+            rows = []
+            for row in lines[i + 2 :]:
+                if not row.startswith("|"):
+                    break
+                rows.append(cells(row))
+            return rows
+    return None
+
+
+def ticked(cell):
+    return re.findall(r"`([^`]+)`", cell)
+
+
+def read_rules(root):
+    path = os.path.join(root, "docs", "architecture.md")
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    layers = table(lines, LAYER_HEADER)
+    upward = table(lines, UPWARD_HEADER)
+    if not layers:
+        sys.exit(f"{path}: no table headed {' | '.join(LAYER_HEADER)}")
+    level = {}
+    for row in layers:
+        for folder in ticked(row[1]):
+            level[folder.rstrip("/")] = int(row[0])
+    allowed = {}
+    for row in upward or []:
+        files, headers = ticked(row[0]), ticked(row[1])
+        if len(files) != 1 or len(headers) != 1 or not row[2]:
+            sys.exit(f"{path}: an upward include names one file, one header and its reason: {row}")
+        allowed[(files[0], headers[0])] = row[2]
+    return level, allowed
+
+
+def sources(root, folder):
+    for directory, subfolders, names in os.walk(os.path.join(root, folder)):
+        subfolders.sort()
+        for name in sorted(names):
+            if SOURCE.search(name):
+                path = os.path.join(directory, name)
+                yield os.path.relpath(path, root).replace(os.sep, "/"), path
+
+
+def unplaced_folders(root, level):
+    for entry in sorted(os.listdir(root)):
+        path = os.path.join(root, entry)
+        if entry.startswith((".", "build")) or entry in level or not os.path.isdir(path):
+            continue
+        if any(SOURCE.search(name) for name in os.listdir(path)):
+            yield entry
+
+
+def included_folder(header, level):
+    """The folder a header lies in; an installed header's path ("zoheap/file/dos.hpp") begins with
+    the prefix of the install tree, which names no folder of its own."""
+    parts = header.split("/")
+    if len(parts) > 2 and parts[0] == "zoheap" and parts[1] in level:
+        return parts[1]
+    return parts[0]
+
+
+def faults(root):
+    level, allowed = read_rules(root)
+    used = set()
+    for folder in unplaced_folders(root, level):
+        yield f"{folder}/: a folder of C++ files that the layer table does not place"
+    for folder in level:
+        for name, path in sources(root, folder):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    match = INCLUDE.match(line)
+                    if not match:
+                        continue
+                    header = match.group(1)
+                    target = included_folder(header, level)
+                    if target == folder or target not in level or level[target] < level[folder]:
+                        continue
+                    if (name, header) in allowed:
+                        used.add((name, header))
+                        continue
+                    yield (
+                        f"{name}:{number}: includes {header}: layer {level[target]} ({target}/) "
+                        f"is not below layer {level[folder]} ({folder}/)"
+                    )
+    for name, header in sorted(set(allowed) - used):
+        yield f"{name}: the allowed upward include of {header} is made no more"
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
+    found = list(faults(root))
+    for fault in found:
+        print(fault)
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,169 @@
+#include "support/heap_fixture.hpp"
+#include "support/raised.hpp"
+
+#include "console/break_flag.hpp"
+#include "machine/console.hpp"
+#include "test/json_report.hpp"
+#include "test/r250.hpp"
+#include "test/stress.hpp"
+#include "zoheap/heap_errors.hpp"
+
+#include <string>
+
+namespace zo {
+namespace {
+
+using testing::raised;
+
+using testing::private_heap;
+
+// The stress loop on a private heap whose slots the test fills itself.
+class StressLoopTest : public ::testing::Test {
+  protected:
+    void fill(zoheap& heap) {
+        r250_init();
+        for (void*& block : test_blocks) {
+            block = heap.allocate(r250_next() % 100);
+        }
+    }
+    void release_all(zoheap& heap) {
+        for (void*& block : test_blocks) {
+            heap.release(block);
+        }
+        forget_all();
+    }
+    static void forget_all() {
+        for (void*& block : test_blocks) {
+            block = nullptr;
+        }
+    }
+};
+
+TEST_F(StressLoopTest, APendingBreakEndsTheLoopBeforeTheFirstIteration) {
+    private_heap p(64 * 1024, 500);
+    fill(p.heap);
+    void* first = test_blocks[0];
+    break_flag.store(1);
+    machine::console_capture capture;
+    stress_loop(p.heap);
+    EXPECT_EQ(capture.text(), "");
+    EXPECT_EQ(test_blocks[0], first);
+    EXPECT_EQ(break_flag.load(), 0);
+    release_all(p.heap);
+}
+
+TEST_F(StressLoopTest, AFailingIterationPrintsASnapshotAndPassesTheErrorOn) {
+    private_heap p(20 * 1024, 500); // too small for 300 blocks of up to 199 bytes
+    fill(p.heap);
+    machine::console_capture capture;
+    const memory_error e = raised<memory_error>([&] { stress_loop(p.heap); });
+    EXPECT_STREQ(e.file, "zoheap\\zoheap");
+    EXPECT_EQ(e.line, 100);
+    const std::string out = capture.text();
+    EXPECT_EQ(out.rfind("\nafter 0 iterations\nfree list at ", 0), 0u);
+    const std::size_t snapshot = out.find("snapshot at point of error:  ");
+    ASSERT_NE(snapshot, std::string::npos);
+    // The snapshot's dump is the global heap's, which begins with the stream buffer block.
+    EXPECT_NE(out.find("free list at ", snapshot), std::string::npos);
+    EXPECT_NE(out.find("old-style malloc()", snapshot), std::string::npos);
+    forget_all(); // the private heap goes with its region; one slot names a released block
+}
+
+// The same failure shown as JSON: the dumps of the iterations, then the snapshot as the dump
+// "error" with the iterations completed, the same count the text's snapshot line gives.
+TEST_F(StressLoopTest, AFailingIterationIsAnErrorDumpInJson) {
+    std::string text;
+    std::string json_text;
+    for (const bool json : {false, true}) {
+        private_heap p(20 * 1024, 500);
+        fill(p.heap);
+        json_report as_json;
+        machine::console_capture capture;
+        EXPECT_THROW(stress_loop(p.heap, no_iteration_limit,
+                                 json ? static_cast<stress_report&>(as_json) : text_output()),
+                     memory_error);
+        (json ? json_text : text) = capture.text();
+        forget_all();
+    }
+    const std::size_t at = text.find("snapshot at point of error:  ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string count = text.substr(at + 29, text.find(' ', at + 29) - at - 29);
+    const std::size_t last_line = json_text.rfind('\n', json_text.size() - 2) + 1;
+    EXPECT_EQ(
+        json_text.find(R"({"kind":"dump","dump":"error","iteration":)" + count + ",", last_line),
+        last_line);
+    EXPECT_EQ(json_text.rfind(R"({"kind":"dump","dump":"iteration","iteration":0,)", 0), 0u);
+    EXPECT_EQ(json_text.find("ruler"), std::string::npos); // no ruler was asked for
+}
+
+// A test block's header overwritten before the loop: the first operation's check finds it. The
+// text report adds one line naming the iteration; the JSON error carries the check's facts.
+TEST_F(StressLoopTest, ABrokenHeapFoundByTheChecksNamesItsIterationInTheReports) {
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json);
+        private_heap p(64 * 1024, 500);
+        fill(p.heap);
+        const std::int16_t k = p.heap.node_of(test_blocks[7]);
+        const std::uint32_t header = machine::linear_address(test_blocks[7]) - zoheap::header_size;
+        machine::unchecked_store_word(machine::far_pointer_of(header), 0x7777);
+        p.heap.check_every(1);
+        json_report as_json;
+        stress_report& report = json ? static_cast<stress_report&>(as_json) : text_output();
+        machine::console_capture capture;
+        report.caught_error(
+            raised<heap_check_failure>([&] { stress_loop(p.heap, no_iteration_limit, report); }));
+        const std::string out = capture.text();
+        const std::string node = std::to_string(k);
+        if (json) {
+            EXPECT_NE(out.find(R"("check":{"operation":1,"node":)" + node +
+                               R"(,"verdict":"header does not hold its node","iteration":0}})"),
+                      std::string::npos)
+                << out.substr(out.rfind("{\"kind\":\"error\""));
+        } else {
+            const std::string tail = "error caught in test block\nheap check failed at operation "
+                                     "1: node " +
+                                     node +
+                                     ", header does not hold its node\nheap first found broken "
+                                     "in iteration 0\n";
+            ASSERT_GE(out.size(), tail.size());
+            EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+        }
+        p.heap.check_every(0);
+        machine::unchecked_store_word(machine::far_pointer_of(header),
+                                      static_cast<std::uint16_t>(k));
+        release_all(p.heap);
+    }
+}
+
+// A refused pointer's facts go into the JSON error; the text report keeps its lines as they are.
+TEST(StressReportTest, ARefusedPointersFactsAreInTheJsonErrorOnly) {
+    private_heap p(512, 8);
+    void* low = p.heap.allocate(20);
+    p.heap.set_comment(low, "writer");
+    void* high = p.heap.allocate(20);
+    const std::uint32_t header = machine::linear_address(high) - zoheap::header_size;
+    machine::unchecked_store_word(machine::far_pointer_of(header), 0x7777);
+    p.heap.check_every(0);
+    const memory_failure e = raised<memory_failure>([&] { p.heap.release(high); });
+    const zoheap_node& below = p.heap.nodes[p.heap.node_of(low)];
+    {
+        machine::console_capture capture;
+        text_output().caught_error(e);
+        EXPECT_EQ(capture.text(), "\x10"
+                                  "error report:  program location zoheap\\zoheap(185)\n"
+                                  "error caught in test block\nmemory failure: BadPtr1\n");
+    }
+    machine::console_capture capture;
+    json_report as_json;
+    as_json.caught_error(e);
+    EXPECT_EQ(capture.text(),
+              R"({"kind":"error","module":"zoheap\\zoheap","line":185,"text":"memory failure: )"
+              R"(BadPtr1","pointer":{"address":)" +
+                  std::to_string(header + 2) + R"(,"header":30583,"named":null,"below":{"node":)" +
+                  std::to_string(p.heap.node_of(low)) + R"(,"address":)" +
+                  std::to_string(below.start) + R"(,"status":"in use","size":22,"serial":)" +
+                  std::to_string(below.serial) + R"(,"comment":"writer"}}})" + "\n");
+}
+
+} // namespace
+} // namespace zo

@@ -1,0 +1,287 @@
+// What the heap's errors tell: a refused pointer's facts (the block its header names, or the
+// block below it), what() as std::exception shows it, and the checks as you go.
+#include "machine/memory_checker.hpp"
+#include "support/check_interval.hpp"
+#include "support/heap_fixture.hpp"
+#include "support/raised.hpp"
+#include "zoheap/heap_errors.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace zo {
+namespace {
+
+using testing::private_heap;
+using testing::raised;
+
+std::string hex5(std::uint32_t a) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%05lx", static_cast<unsigned long>(a));
+    return text;
+}
+
+std::uint32_t header_address(const void* p) {
+    return machine::linear_address(p) - zoheap::header_size;
+}
+
+// Three blocks in a row, each with a comment; `low`'s end is `mid`'s header.
+struct three_blocks {
+    private_heap p{512, 8};
+    void* low = commented(20, "writer");
+    void* mid = commented(20, "victim");
+    void* high = commented(20, "above");
+
+    void* commented(std::uint32_t n, const char* comment) {
+        void* b = p.heap.allocate(n);
+        p.heap.set_comment(b, comment);
+        return b;
+    }
+    std::int16_t node(void* b) const { return p.heap.node_of(b); }
+};
+
+// A bad pointer, how it was made, and the facts its error names: the block the header names
+// (by the comment of the block, null for none), the block below (likewise) and what() beyond
+// the text.
+struct bad_pointer_case {
+    const char* name;
+    std::function<void*(three_blocks&)> make;
+    std::int8_t code;
+    bool in_memory;
+    bool in_region;
+    const char* named_comment;
+    const char* below_comment;
+    const char* what_contains;
+};
+
+const bad_pointer_case bad_pointer_cases[] = {
+    {"a double release",
+     [](three_blocks& t) {
+         t.p.heap.release(t.mid);
+         return t.mid;
+     },
+     BadPtr2, true, true, nullptr, "writer", "names no block in use; the block below is "},
+    {"a pointer into the middle of a block",
+     [](three_blocks& t) {
+         std::memset(t.mid, 0xFF, 20);
+         return static_cast<char*>(t.mid) + 10;
+     },
+     BadPtr1, true, true, nullptr, "victim",
+     "header 65535 names no block in use; the block below is "},
+    {"an overwritten header after a write past the block below",
+     [](three_blocks& t) {
+         machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)), 0x7777);
+         return t.mid;
+     },
+     BadPtr1, true, true, nullptr, "writer", "\"writer\""},
+    {"a header overwritten with another live block's node",
+     [](three_blocks& t) {
+         machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)),
+                                       static_cast<std::uint16_t>(t.node(t.high)));
+         return t.mid;
+     },
+     BadPtr1, true, true, "above", nullptr, "header names the block in use "},
+    {"a pointer from outside simulated memory",
+     [](three_blocks&) {
+         static int host_object = 0;
+         return static_cast<void*>(&host_object);
+     },
+     BadPtr1, false, false, nullptr, nullptr, "the pointer lies outside simulated memory"},
+    {"a pointer into simulated memory outside the heap's region",
+     [](three_blocks& t) { return machine::far_pointer_of(t.p.heap.region_end + 16); }, BadPtr1,
+     true, false, nullptr, nullptr, "outside the heap's region"},
+};
+
+const char* comment_of(const std::optional<block_facts>& b) {
+    return b ? b->comment : nullptr;
+}
+
+TEST(BadPointerTest, EachNamesWhatItsHeaderNamesOrTheBlockBelow) {
+    for (const bad_pointer_case& c : bad_pointer_cases) {
+        SCOPED_TRACE(c.name);
+        three_blocks t;
+        t.p.heap.check_every(0); // the damage is the release's to find
+        void* bad = c.make(t);
+        const zoheap before = t.p.heap;
+        const memory_failure e = raised<memory_failure>([&] { t.p.heap.release(bad); });
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_EQ(t.p.heap.rover, before.rover); // refused without a change
+        ASSERT_NE(e.facts(), nullptr);
+        const pointer_facts& f = *e.facts();
+        EXPECT_EQ(f.in_memory, c.in_memory);
+        EXPECT_EQ(f.in_region, c.in_region);
+        if (c.in_memory) {
+            EXPECT_EQ(f.address, machine::linear_address(bad));
+        }
+        EXPECT_STREQ(comment_of(f.named), c.named_comment);
+        EXPECT_STREQ(comment_of(f.below), c.below_comment);
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind(std::string(e.text()) + "\n", 0), 0u) << what;
+        EXPECT_NE(what.find(c.what_contains), std::string::npos) << what;
+        if (c.in_memory) {
+            EXPECT_NE(what.find("at " + hex5(f.address) + ": "), std::string::npos) << what;
+        }
+    }
+}
+
+// The facts of the block below name it as the dump's line does: node, start, status, size,
+// serial and comment; the same facts come with set_comment's and node_of's refusal.
+TEST(BadPointerTest, TheBlockBelowIsTheDumpsLineOfIt) {
+    three_blocks t;
+    t.p.heap.check_every(0);
+    machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)), 0x7777);
+    const std::int16_t k = t.node(t.low);
+    const zoheap_node& n = t.p.heap.nodes[k];
+    const memory_failure e = raised<memory_failure>([&] { t.p.heap.set_comment(t.mid, "x"); });
+    EXPECT_EQ(e.line, 222);
+    ASSERT_NE(e.facts(), nullptr);
+    const block_facts below = e.facts()->below.value();
+    EXPECT_EQ(below.node, k);
+    EXPECT_EQ(below.start, n.start);
+    EXPECT_EQ(below.size, n.size);
+    EXPECT_EQ(below.serial, n.serial);
+    EXPECT_EQ(below.start + below.size, header_address(t.mid));
+    EXPECT_EQ(e.facts()->header, 0x7777);
+    const std::string line = std::to_string(k) + ": " + hex5(n.start) + " + " +
+                             std::to_string(n.size) + " serial " + std::to_string(n.serial) +
+                             " \"writer\"";
+    EXPECT_NE(std::string(e.what()).find(line), std::string::npos) << e.what();
+    EXPECT_EQ(raised<memory_failure>([&] { t.p.heap.node_of(t.mid); }).facts()->below->node, k);
+}
+
+TEST(BadPointerTest, EmptyListAndTheTextOfTheReportCarryNoFacts) {
+    private_heap p(256, 2);
+    void* a = p.heap.allocate(10);
+    const memory_failure e = raised<memory_failure>([&] { p.heap.allocate(10); });
+    EXPECT_EQ(e.code, EmptyList);
+    EXPECT_EQ(e.facts(), nullptr);
+    EXPECT_STREQ(e.what(), "memory failure: EmptyList");
+    p.heap.release(a);
+}
+
+// An error is a std::exception whose what() is the report's text; where the text cannot be had,
+// it is the module, line and code.
+TEST(ErrorWhatTest, IsTheTextOrTheModuleLineAndCode) {
+    try {
+        throw memory_error(104, "zoheap\\zoheap", 100);
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "out of memory allocating 104 bytes");
+    }
+    struct textless : memory_failure {
+        textless() : memory_failure(BadPtr1, "zoheap\\zoheap", 185) {}
+        const char* text() const override { throw 1; }
+    };
+    EXPECT_STREQ(textless().what(), "zoheap\\zoheap(185) code 1");
+    struct textless_message : message_error {
+        textless_message() : message_error("", "except", 173) {}
+        const char* text() const override { throw 1; }
+    };
+    EXPECT_STREQ(textless_message().what(), "except(173)");
+}
+
+void raise_bad_ptr2() {
+    throw memory_failure(BadPtr2, "zoheap\\zoheap", 186);
+}
+
+// The error leaves a noexcept function: terminate, with the error current.
+void escape_uncaught() noexcept {
+    void (*volatile raise)() = raise_bad_ptr2;
+    raise();
+}
+
+TEST(ErrorWhatDeathTest, TerminateShowsWhat) {
+    EXPECT_DEATH(escape_uncaught(), "zo::memory_failure.*\n.*what\\(\\): +memory failure: BadPtr2");
+}
+
+// Checks as you go: a header overwritten between two operations is found by the next operation
+// that checks, before it changes anything, naming the operation, the node and the verdict.
+TEST(CheckAsYouGoTest, FindsAnOverwrittenHeaderAtTheNextOperationThatChecks) {
+    for (const std::uint32_t every : {1u, 2u, 5u}) {
+        SCOPED_TRACE(every);
+        three_blocks t;
+        t.p.heap.check_every(every);
+        const std::int16_t k = t.node(t.mid);
+        machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)), 0x7777);
+        std::uint64_t done = 0;
+        std::optional<heap_check_failure> found;
+        std::vector<void*> taken;
+        while (!found && done < 10) {
+            const zoheap before = t.p.heap;
+            try {
+                taken.push_back(t.p.heap.allocate(4));
+                ++done;
+            } catch (const heap_check_failure& e) {
+                found = e;
+                EXPECT_EQ(t.p.heap.block_count, before.block_count); // nothing changed
+            }
+        }
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(done, every - 1); // the operations before the first that checks went ahead
+        EXPECT_EQ(found->operation, every);
+        EXPECT_EQ(found->node, k);
+        EXPECT_STREQ(found->verdict, "header does not hold its node");
+        EXPECT_STREQ(found->file, "zoheap\\zoheap");
+        EXPECT_EQ(found->line, 260);
+        EXPECT_EQ(std::string(found->text()),
+                  "heap check failed at operation " + std::to_string(every) + ": node " +
+                      std::to_string(k) + ", header does not hold its node");
+        t.p.heap.check_every(0);
+        machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)),
+                                      static_cast<std::uint16_t>(k));
+        for (void* b : taken) {
+            t.p.heap.release(b);
+        }
+    }
+}
+
+// Off, the damage is met only by the release of the damaged block; a sound heap passes every
+// check, and the count starts again at each switch.
+TEST(CheckAsYouGoTest, OffTheDamageIsFoundOnlyByTheRelease) {
+    three_blocks t;
+    t.p.heap.check_every(0);
+    const std::int16_t k = t.node(t.mid);
+    machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)), 0x7777);
+    void* extra = t.p.heap.allocate(4);
+    EXPECT_EQ(t.p.heap.operations, 0u);
+    EXPECT_EQ(raised<memory_failure>([&] { t.p.heap.release(t.mid); }).code, BadPtr1);
+    machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)),
+                                  static_cast<std::uint16_t>(k));
+    t.p.heap.check_every(1);
+    t.p.heap.release(extra);
+    t.p.heap.release(t.low);
+    EXPECT_EQ(t.p.heap.operations, 2u);
+}
+
+TEST(CheckAsYouGoTest, TheUnitTestsDriveTheGlobalHeapWithChecksOn) {
+    EXPECT_EQ(global_heap.check_interval, testing::check_interval());
+    EXPECT_NE(global_heap.check_interval, 0u);
+}
+
+TEST(CheckAsYouGoTest, TheVerdictNamesTheFirstBrokenNode) {
+    three_blocks t;
+    EXPECT_EQ(t.p.heap.verify().verdict, nullptr);
+    const std::int16_t k = t.node(t.high);
+    t.p.heap.nodes[k].size += 2; // overlaps the free block above
+    const heap_verdict v = t.p.heap.verify();
+    EXPECT_EQ(v.node, k);
+    EXPECT_STREQ(v.verdict, "region error");
+    t.p.heap.nodes[k].size -= 2;
+}
+
+// A debug build asserts the preconditions of the heap's steps: a split asked for a block in use.
+TEST(HeapAssertDeathTest, ADebugBuildStopsASplitOfABlockInUse) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the preconditions are asserted only without NDEBUG";
+#else
+    private_heap p(256, 8);
+    void* a = p.heap.allocate(10);
+    EXPECT_DEATH(p.heap.split(p.heap.node_of(a), 4), "Assertion");
+    p.heap.release(a);
+#endif
+}
+
+} // namespace
+} // namespace zo

@@ -14,8 +14,8 @@ int calls_from_c(void) {
     if (grown == NULL || strcmp(grown, "from C") != 0) {
         return 1;
     }
-    int* zeros = zo_calloc(10, sizeof(int));
-    if (zeros == NULL || zeros[9] != 0) {
+    unsigned char* zeros = zo_calloc(10, 4); /* bytes: a block is 2-byte aligned */
+    if (zeros == NULL || zeros[39] != 0) {
         return 2;
     }
     double* wide = zo_aligned_alloc(_Alignof(double), 4 * sizeof(double));

@@ -1,0 +1,64 @@
+#include "support/heap_fixture.hpp"
+#include "support/raised.hpp"
+#include "views/stats.hpp"
+#include "zoheap/heap_errors.hpp"
+#include "zoheap/own_heap.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+namespace zo {
+namespace {
+
+using testing::raised;
+
+const zoheap_node& global_node_of(const void* p) {
+    return global_heap.nodes[global_heap.node_of(p)];
+}
+
+TEST(OwnHeapTest, TakesAParagraphAlignedRegionAndItsTableFromTheGlobalHeapAndGivesThemBack) {
+    const std::uint16_t blocks = testing::blocks_in_use();
+    constexpr const char* parts = "parts";
+    {
+        own_heap own(2048, 16, parts);
+        EXPECT_EQ(own.region_start % 16, 0u);
+        EXPECT_EQ(own.region_end - own.region_start, 2048u);
+        EXPECT_EQ(own.node_capacity, 16);
+        const void* region = machine::far_pointer_of(own.region_start);
+        EXPECT_EQ(global_node_of(region).comment, parts);
+        EXPECT_STREQ(global_node_of(own.nodes).comment, "node table");
+        void* wheel = own.allocate(300);
+        own.set_comment(wheel, "wheel");
+        EXPECT_EQ(machine::linear_address(wheel), own.region_start + 2);
+        EXPECT_EQ(testing::blocks_in_use(), blocks + 2); // the own heap's blocks are its own
+    }
+    EXPECT_EQ(testing::blocks_in_use(), blocks);
+}
+
+TEST(OwnHeapTest, ChecksAsYouGoFindItsDamageAsTheyFindTheGlobalHeaps) {
+    own_heap own(256, 4, "checked");
+    own.check_every(1);
+    auto* code = static_cast<char*>(own.allocate(6));
+    own.allocate(10);
+    std::memcpy(code, "ABCDEFG", 8); // over the header of the next block
+    const heap_check_failure e = raised<heap_check_failure>([&] { own.allocate(1); });
+    EXPECT_STREQ(e.verdict, "header does not hold its node");
+    EXPECT_EQ(e.operation, 3u);
+}
+
+TEST(OwnHeapTest, AShapeNoHeapTakesOrARegionTheGlobalHeapCannotGiveTakesNothing) {
+    const std::uint16_t blocks = testing::blocks_in_use();
+    for (const std::uint16_t nodes : {0, 1, 32768}) {
+        const message_error e = raised<message_error>([&] { own_heap own(1024, nodes, "x"); });
+        EXPECT_EQ(e.line, 173);
+    }
+    EXPECT_EQ(raised<message_error>([] { own_heap own(1, 4, "x"); }).line, 173);
+    raised<memory_error>([] { own_heap own(600000, 4, "x"); });
+    // The region fits and the table does not: the region goes back.
+    const std::uint32_t largest = gather_statistics(global_heap).largest_free;
+    raised<memory_error>([&] { own_heap own(largest - 1000, 2000, "x"); });
+    EXPECT_EQ(testing::blocks_in_use(), blocks);
+}
+
+} // namespace
+} // namespace zo

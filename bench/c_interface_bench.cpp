@@ -4,9 +4,9 @@
 // the lock's cost and the cost of the C interface without it.
 #include "bench/bench_support.hpp"
 #include "capi/session.hpp"
-#include "capi/zoheap.h"
 #include "test/r250.hpp"
 #include "zoheap/global.hpp"
+#include "zoheap/zoheap.h"
 
 #include <cstdio>
 

@@ -1,13 +1,13 @@
 // The C interface's allocation calls over the global heap. Each is one operation for the checks
 // as you go, so that a check that fails leaves the heap as it was before the call.
 #include "capi/session.hpp"
-#include "capi/zoheap.h"
 #include "machine/memory_checker.hpp"
 #include "zoheap/aligned.hpp"
 #include "zoheap/global.hpp"
 #include "zoheap/heap_errors.hpp"
 #include "zoheap/node_edits.hpp"
 #include "zoheap/resize.hpp"
+#include "zoheap/zoheap.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The C interface's views of the global heap: its dump, its checks and its statistics. None of
 // them changes the heap.
 #include "capi/session.hpp"
-#include "capi/zoheap.h"
 #include "views/stats.hpp"
 #include "zoheap/global.hpp"
 #include "zoheap/heap_errors.hpp"
+#include "zoheap/zoheap.h"
 
 #include <cstdio>
 

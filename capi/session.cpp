@@ -1,7 +1,7 @@
 #include "capi/session.hpp"
 
-#include "capi/zoheap.h"
 #include "machine/console.hpp"
+#include "zoheap/zoheap.h"
 
 #include <cstdio>
 

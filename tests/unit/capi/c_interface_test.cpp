@@ -1,4 +1,3 @@
-#include "capi/zoheap.h"
 #include "machine/console.hpp"
 #include "machine/memory.hpp"
 #include "machine/memory_checker.hpp"
@@ -6,6 +5,7 @@
 #include "support/heap_fixture.hpp"
 #include "unit/capi/from_c.h"
 #include "views/stats.hpp"
+#include "zoheap/zoheap.h"
 
 #include <gtest/gtest.h>
 

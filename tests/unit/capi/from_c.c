@@ -1,6 +1,6 @@
 /* The C interface called from C11: the header compiles as C with every warning an error, and
  * the calls keep their promises seen from C. */
-#include "capi/zoheap.h"
+#include "zoheap/zoheap.h"
 
 #include <errno.h>
 #include <stdint.h>

@@ -35,10 +35,11 @@ void* allocate(std::size_t n, const char* comment) {
 }
 
 // Moves the block at p to a new block of n bytes, with its comment and its bytes up to the
-// smaller size, and releases it; the heap is unchanged when the new block cannot be had.
+// smaller size (past its request, a block in use holds only its fence), and releases it; the heap
+// is unchanged when the new block cannot be had.
 void* move_block(void* p, std::uint32_t n) {
     const zoheap_node& old = global_heap.nodes[global_heap.node_of(p)];
-    const std::uint32_t kept = std::min(old.size - zoheap::header_size, n);
+    const std::uint32_t kept = std::min(old.size - zoheap::header_size - old.guard, n);
     void* moved = allocate(n, old.comment);
     machine::unchecked_copy(moved, p, kept);
     global_heap.release(p);

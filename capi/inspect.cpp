@@ -30,7 +30,7 @@ const char* zo_check(void) noexcept {
         return nullptr;
     }
     try {
-        zo::raise_check_failure(global_heap.operations, found);
+        zo::raise_check_failure(global_heap, global_heap.operations, found);
     } catch (const zo::error& e) {
         std::snprintf(verdict_text, sizeof verdict_text, "%s", e.what());
     }

@@ -27,6 +27,11 @@
 // - `unchecked_copy(to, from, n)`: a heap's own copy of a block's whole room into a block that
 //   holds as many bytes, when it moves it; the room may end in bytes the block's owner never
 //   asked for, which no checker counts as an access.
+// - `unchecked_fill(p, n, byte)`, `unchecked_mismatch(p, n, byte)` and `unchecked_load_byte(p)`:
+//   a heap's own writes and reads of the guard patterns around and inside blocks (fence bytes
+//   after a request, the fill of free blocks), which no checker counts either, and which leave
+//   the bytes as accessible as they were. unchecked_mismatch answers the index of the first of
+//   the n bytes from p that is not `byte`, n when all are.
 // Only a heap's region is ever made inaccessible: DOS's memory control blocks and every other byte
 // of the simulated memory stay accessible. Code that touches a region's hidden bytes on purpose (a
 // test that damages a header) goes through the two word accesses too.
@@ -107,6 +112,28 @@ unchecked_store_word(void* p, std::uint16_t w) noexcept {
         out[i] = in[i];
     }
 }
+// Byte by byte through volatile accesses, so that no loop becomes a call of an intercepted
+// memset or memcmp.
+[[gnu::no_sanitize_address, gnu::noinline]] inline void
+unchecked_fill(void* p, std::size_t n, unsigned char byte) noexcept {
+    auto* bytes = static_cast<volatile unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) {
+        bytes[i] = byte;
+    }
+}
+[[gnu::no_sanitize_address, gnu::noinline]] inline std::size_t
+unchecked_mismatch(const void* p, std::size_t n, unsigned char byte) noexcept {
+    const auto* bytes = static_cast<const volatile unsigned char*>(p);
+    std::size_t i = 0;
+    while (i < n && bytes[i] == byte) {
+        ++i;
+    }
+    return i;
+}
+[[gnu::no_sanitize_address, gnu::noinline]] inline unsigned char
+unchecked_load_byte(const void* p) noexcept {
+    return *static_cast<const volatile unsigned char*>(p);
+}
 
 #elif defined(ZO_VALGRIND) && ZO_VALGRIND
 
@@ -153,6 +180,38 @@ inline constexpr memory_checker_kind memory_checker = memory_checker_kind::valgr
     std::memcpy(to, from, n);
     VALGRIND_ENABLE_ADDR_ERROR_REPORTING_IN_RANGE(from, n);
 }
+inline void unchecked_fill(void* p, std::size_t n, unsigned char byte) noexcept {
+    VALGRIND_DISABLE_ADDR_ERROR_REPORTING_IN_RANGE(p, n);
+    std::memset(p, byte, n);
+    VALGRIND_ENABLE_ADDR_ERROR_REPORTING_IN_RANGE(p, n);
+}
+// A piece at a time through a defined copy: what the bytes held is compared, whatever memcheck
+// knew of them.
+inline std::size_t unchecked_mismatch(const void* p, std::size_t n, unsigned char byte) noexcept {
+    const auto* bytes = static_cast<const unsigned char*>(p);
+    unsigned char piece[256];
+    for (std::size_t at = 0; at < n; at += sizeof piece) {
+        const std::size_t length = n - at < sizeof piece ? n - at : sizeof piece;
+        VALGRIND_DISABLE_ADDR_ERROR_REPORTING_IN_RANGE(bytes + at, length);
+        std::memcpy(piece, bytes + at, length);
+        VALGRIND_ENABLE_ADDR_ERROR_REPORTING_IN_RANGE(bytes + at, length);
+        VALGRIND_MAKE_MEM_DEFINED(piece, length);
+        for (std::size_t i = 0; i < length; ++i) {
+            if (piece[i] != byte) {
+                return at + i;
+            }
+        }
+    }
+    return n;
+}
+inline unsigned char unchecked_load_byte(const void* p) noexcept {
+    unsigned char b;
+    VALGRIND_DISABLE_ADDR_ERROR_REPORTING_IN_RANGE(p, 1);
+    std::memcpy(&b, p, 1);
+    VALGRIND_ENABLE_ADDR_ERROR_REPORTING_IN_RANGE(p, 1);
+    VALGRIND_MAKE_MEM_DEFINED(&b, 1);
+    return b;
+}
 
 #else
 
@@ -172,6 +231,29 @@ inline void unchecked_store_word(void* p, std::uint16_t w) noexcept {
 }
 inline void unchecked_copy(void* to, const void* from, std::size_t n) noexcept {
     std::memcpy(to, from, n);
+}
+inline void unchecked_fill(void* p, std::size_t n, unsigned char byte) noexcept {
+    std::memset(p, byte, n);
+}
+// 32 bytes a step with their differences gathered without a branch, then the byte that differs.
+inline std::size_t unchecked_mismatch(const void* p, std::size_t n, unsigned char byte) noexcept {
+    const auto* bytes = static_cast<const unsigned char*>(p);
+    const std::uint64_t pattern = 0x0101010101010101u * byte;
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        std::uint64_t w[4];
+        std::memcpy(w, bytes + i, sizeof w);
+        if (((w[0] ^ pattern) | (w[1] ^ pattern) | (w[2] ^ pattern) | (w[3] ^ pattern)) != 0) {
+            break;
+        }
+    }
+    while (i < n && bytes[i] == byte) {
+        ++i;
+    }
+    return i;
+}
+inline unsigned char unchecked_load_byte(const void* p) noexcept {
+    return *static_cast<const unsigned char*>(p);
 }
 
 #endif

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -47,6 +48,10 @@ int wait_until_writable(int fd) noexcept {
 }
 
 } // namespace
+
+const char* environment_value(const char* name) noexcept {
+    return std::getenv(name);
+}
 
 bool open_standard_descriptors() noexcept {
     constexpr int access[] = {O_RDONLY, O_WRONLY, O_WRONLY}; // by descriptor

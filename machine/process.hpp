@@ -1,5 +1,9 @@
-// The host process around the machine: its standard descriptors, and how output to them fails.
+// The host process around the machine: its environment, its standard descriptors, and how output
+// to them fails.
 //
+// - `environment_value(name)` is the value of the host's environment variable `name`, null when
+//   it is not set; valid until the environment changes. The library's settings from outside
+//   (ZOHEAP_OPTIONS) are read through it.
 // - `open_standard_descriptors` is the machine's first start-up step, run before anything opens a
 //   file. Each of descriptors 0, 1 and 2 that the program was started without is opened on
 //   /dev/null (0 for reading, 1 and 2 for writing). The host gives a new file the lowest free
@@ -27,6 +31,8 @@
 #include <cstddef>
 
 namespace zo::machine {
+
+[[nodiscard]] const char* environment_value(const char* name) noexcept;
 
 [[nodiscard]] bool open_standard_descriptors() noexcept;
 

@@ -96,6 +96,7 @@ bool read_error_status(std::string_view value, options& chosen) {
 bool read_check_every(std::string_view value, options& chosen) {
     const std::optional<std::uint64_t> n = count_within(value, 0, UINT32_MAX);
     chosen.check_every = static_cast<std::uint32_t>(n.value_or(0));
+    chosen.check_every_given = true;
     return n.has_value();
 }
 

@@ -51,8 +51,10 @@ struct options {
     int error_status = 0; // the exit status after an error report; 0 as without the option
     // The host path of the language file; none: errors.lng on drive C:.
     std::optional<std::string> lng;
-    // Checks as you go on the global heap: every this many heap operations; 0: none.
+    // Checks as you go on the global heap: every this many heap operations; 0: none. Given, it
+    // wins over the check_every of ZOHEAP_OPTIONS; not given, the heap keeps what that set.
     std::uint32_t check_every = 0;
+    bool check_every_given = false;
 };
 
 // A command line read: the options, or the complaint that stops the program (one line without

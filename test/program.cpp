@@ -158,7 +158,9 @@ int run_chosen(const options& chosen) {
     if (chosen.html) {
         report = &paged;
     }
-    global_heap.check_every(chosen.check_every);
+    if (chosen.check_every_given) {
+        global_heap.check_every(chosen.check_every);
+    }
     const int status = run_stress_test(*report, run_of(chosen)) ? chosen.error_status : 0;
     if (!chosen.map && !chosen.html) {
         return status;

@@ -3,6 +3,7 @@
 
 #include "machine/console.hpp"
 #include "zoheap/dump_line.hpp"
+#include "zoheap/guards.hpp"
 
 namespace zo {
 
@@ -81,15 +82,16 @@ heap_verdict zoheap::verify() const noexcept {
     std::uint32_t at = region_start;
     std::int32_t last = first;
     std::uint16_t steps = 0;
-    bool previous_free = false;
+    bool previous_free = false; // and not held in the quarantine, which keeps it from merging
     for (const std::int16_t k : ring()) {
         if (nodes[k].start != at) {
             return {k, "ring does not tile the region"};
         }
-        if (previous_free && nodes[k].serial == 0) {
+        const bool mergeable = nodes[k].serial == 0 && !held(nodes[k]);
+        if (previous_free && mergeable) {
             return {k, "free neighbours not merged"};
         }
-        previous_free = nodes[k].serial == 0;
+        previous_free = mergeable;
         at += nodes[k].size;
         last = k;
         ++steps;
@@ -104,7 +106,10 @@ heap_verdict zoheap::verify() const noexcept {
             return {q, "spare list broken"};
         }
     }
-    return counted == spare ? heap_verdict{-1, nullptr} : heap_verdict{-1, "spare list broken"};
+    if (counted != spare) {
+        return {-1, "spare list broken"};
+    }
+    return check_guards(*this);
 }
 
 const char* zoheap::check_heap() const noexcept {

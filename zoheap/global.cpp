@@ -2,9 +2,14 @@
 
 #include "machine/console.hpp"
 #include "machine/dos_memory.hpp"
+#include "machine/host_files.hpp"
 #include "machine/memory.hpp"
 #include "machine/process.hpp"
 #include "zoheap/heap_errors.hpp"
+#include "zoheap/heap_options.hpp"
+
+#include <algorithm>
+#include <string_view>
 
 namespace zo {
 
@@ -41,6 +46,28 @@ void* console_buffer_allocation(std::size_t n) {
     return malloc(n);
 }
 
+// A complaint of the options' reader, as one line on standard error written at once.
+void complain_on_standard_error(std::string_view line) {
+    char shown[600];
+    const std::size_t n = std::min(line.size(), sizeof shown - 1);
+    std::copy_n(line.data(), n, shown);
+    shown[n] = '\n';
+    machine::write_host_stream(machine::host_stream::error, {shown, n + 1});
+}
+
+// What ZOHEAP_OPTIONS asks of the global heap; unset or empty, nothing is read or changed.
+void apply_heap_options() {
+    const char* text = machine::environment_value("ZOHEAP_OPTIONS");
+    if (text == nullptr || *text == '\0') {
+        return;
+    }
+    const heap_settings settings = read_heap_options(text, complain_on_standard_error);
+    global_heap.set_guards(settings.guards); // the reader keeps them within the limits
+    if (settings.check_every != 0) {
+        global_heap.check_every(settings.check_every);
+    }
+}
+
 // Start-up: hands all the DOS memory that is left to the global heap. Runs before every other
 // dynamic initialiser of the library and the program, and before the console's first output.
 //  0. The machine's first step: the standard descriptors are open before anything opens a file.
@@ -48,6 +75,8 @@ void* console_buffer_allocation(std::size_t n) {
 //  2. Ask DOS for FFFFh paragraphs; the refusal reports the largest free block.
 //  3. Allocate exactly that block; the region starts at its offset 0.
 //  4. Build the heap over it with the 500-entry node table.
+//  5. Apply the settings of the environment variable ZOHEAP_OPTIONS (zoheap/heap_options.hpp),
+//     before the heap's first block.
 struct dos_memory_grab {
     dos_memory_grab() {
         if (!machine::open_standard_descriptors()) {
@@ -64,6 +93,7 @@ struct dos_memory_grab {
                               std::uint32_t{region_paragraphs} * 16)) {
             machine::startup_failure("the global heap could not be built");
         }
+        apply_heap_options();
         machine::set_console_allocator(console_buffer_allocation);
         set_error_heap({allocate_plain, free});
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "except/error.hpp"
+#include "zoheap/guards.hpp"
 #include "zoheap/zoheap.hpp"
 
 #include <cstdint>
@@ -14,19 +15,47 @@ namespace zo {
 // switched on; the check before it, `zoheap::check_interval` operations earlier, found the heap
 // sound (none comes before the first). `node`: the node of the broken invariant, -1 when it is one
 // of the ring or the spare list as a whole. `verdict`: the check's fixed text (zoheap::verify), a
-// literal. Its text, "heap check failed at operation %ld: node %d, %s", comes from the message
-// table "heap_check_failure", which a language file may translate.
+// literal. `breach`: for a verdict of the guards, what the guard found (kind none otherwise),
+// which what() shows as heap_guard_failure does. Its text, "heap check failed at operation %ld:
+// node %d, %s", comes from the message table "heap_check_failure", which a language file may
+// translate.
 class heap_check_failure : public error {
   public:
     std::uint64_t operation;
     std::int32_t node;
     const char* verdict;
+    guard_breach breach;
 
-    heap_check_failure(std::uint64_t operation_number, heap_verdict found, const char* file,
-                       std::int16_t line)
-        : error(file, line), operation(operation_number), node(found.node), verdict(found.verdict) {
-    }
+    heap_check_failure(std::uint64_t operation_number, heap_verdict found,
+                       const guard_breach& guard_found, const char* file, std::int16_t line)
+        : error(file, line), operation(operation_number), node(found.node), verdict(found.verdict),
+          breach(guard_found) {}
     const char* text() const override;
+
+  protected:
+    std::size_t facts_line(char* out, std::size_t room) const noexcept override;
+};
+
+// heap_guard_failure: a guard of the heap (zoheap::set_guards) found bytes changed that no
+// program may write, before the operation changed anything: a block's fence, at its release or
+// set_comment; a free block's fill or header, when it or a piece of it is handed out again.
+// `breach` says what it found where. Its text names the node, from the message table
+// "heap_guard_failure" (a language file may translate it): "guard failure: fence of node %d
+// overwritten", "guard failure: free block of node %d written after its release", "guard failure:
+// header of free block of node %d overwritten". what() adds the breach in the dump's notation:
+//   fence of 3: 2a4dc + 10 serial 5 "name" changed at 2a4e5, 0 bytes past the request's end:
+//   found 00 f7 f7
+// (one line), and for a header the block below it, the likely writer past its end.
+class heap_guard_failure : public error {
+  public:
+    guard_breach breach;
+
+    heap_guard_failure(const guard_breach& found, const char* file, std::int16_t line)
+        : error(file, line), breach(found) {}
+    const char* text() const override;
+
+  protected:
+    std::size_t facts_line(char* out, std::size_t room) const noexcept override;
 };
 
 // memory_error for a request the heap cannot serve, showing `shown_size`, the block it needed
@@ -37,7 +66,15 @@ class heap_check_failure : public error {
 // the operations beside the core raise it alike.
 [[noreturn, gnu::cold]] void raise_empty_list();
 
-// heap_check_failure for the check before operation `operation` that found `found`.
-[[noreturn, gnu::cold]] void raise_check_failure(std::uint64_t operation, heap_verdict found);
+// heap_guard_failure for what the operations beside the core find changed before they change
+// anything: the fill of free block k up to linear address `end`, a piece of it about to be handed
+// out (as allocate finds it); the fence of block in use k, about to be resized in place.
+[[noreturn, gnu::cold]] void raise_fill_changed(const zoheap& heap, std::int16_t k,
+                                                std::uint32_t end);
+[[noreturn, gnu::cold]] void raise_fence_at_resize(const zoheap& heap, std::int16_t k);
+
+// heap_check_failure for the check of `heap` before operation `operation` that found `found`.
+[[noreturn, gnu::cold]] void raise_check_failure(const zoheap& heap, std::uint64_t operation,
+                                                 heap_verdict found);
 
 } // namespace zo

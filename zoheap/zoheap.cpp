@@ -28,15 +28,20 @@ bool zoheap::init(zoheap_node* table, std::uint16_t capacity, void* base, std::u
     split_slack = 4;
     for (std::uint16_t k = 1; k < capacity; ++k) {
         nodes[k] = zoheap_node{
-            0, 0, nullptr, 0, static_cast<std::int16_t>(k + 1 < capacity ? k + 1 : -1), -1};
+            0, 0, nullptr, 0, static_cast<std::int16_t>(k + 1 < capacity ? k + 1 : -1), -1, 0};
     }
     spare_head = 1;
     block_count = 1;
-    nodes[0] = zoheap_node{region_start, size, nullptr, 0, 0, 0};
+    nodes[0] = zoheap_node{region_start, size, nullptr, 0, 0, 0, 0};
     rover = 0;
     lowest_spare = static_cast<std::uint16_t>(capacity - 1);
     check_interval = 0;
     operations = 0;
+    watched = 0;
+    guards = heap_guards{};
+    held_oldest = -1;
+    held_newest = -1;
+    held_count = 0;
     machine::checker_region_unused(base, size);
     return true;
 }
@@ -67,6 +72,7 @@ std::int32_t zoheap::first_block() const noexcept {
 void zoheap::check_every(std::uint32_t n) noexcept {
     check_interval = n;
     operations = 0;
+    watched = static_cast<std::uint8_t>((watched & watch_guards) | (n != 0 ? watch_checks : 0));
 }
 
 void zoheap::checked_operation() {
@@ -76,7 +82,7 @@ void zoheap::checked_operation() {
     }
     const heap_verdict found = verify();
     if (found.verdict != nullptr) {
-        raise_check_failure(operations, found);
+        raise_check_failure(*this, operations, found);
     }
 }
 

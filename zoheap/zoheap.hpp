@@ -35,6 +35,27 @@ struct heap_verdict {
     const char* verdict;
 };
 
+// heap_guards: what a heap lays around its blocks to find a program's memory bug (set_guards); all
+// off by default. The guarded operations are zoheap/guards.cpp's, their checks guard_checks.cpp's.
+// - `fence`: N bytes of the fence pattern (zoheap::fence_byte) laid after each request, 0 (none)
+//   to zoheap::most_fence: a request of n bytes takes a block of (n + N + 3) with bit 0 cleared,
+//   and every byte past the request (the padding byte of an odd request and the extra bytes of a
+//   block handed out whole among them) is fence. Checked at the block's release, at set_comment
+//   and by every whole-heap check.
+// - `fill`: every free block's bytes but its header hold the fill pattern (zoheap::fill_byte) and
+//   its header holds its node. Checked when the block or a piece of it is handed out again and by
+//   every whole-heap check.
+// - `quarantine`: a released block is held back from reuse until this many later releases, 0
+//   (none) to zoheap::most_quarantined, so that a stale pointer still meets a released block.
+// No member has an initializer of its own (`heap_guards{}` is all off): a zoheap that holds one
+// stays trivially constructible, so the global heap, built by the start-up step before the
+// program's initialisers run, is not initialised again after it.
+struct heap_guards {
+    std::uint8_t fence;
+    bool fill;
+    std::uint16_t quarantine;
+};
+
 // zoheap_node: one entry of the node table, fields in the table's order.
 // - `start`: linear address of the block's first byte (its header); `size`: the block's byte
 //   count, the 2-byte header included.
@@ -44,6 +65,11 @@ struct heap_verdict {
 // - `next`/`prev`: in the block ring, the neighbours in address order (the last block's `next` is
 //   the first block). In the spare list, `next` is the next spare node (-1 at the end) and
 //   `prev` is -1, which is what marks a node as spare.
+// - `guard`: what the guards keep of the block, in the padding the fields above leave; 0 in a
+//   heap that never had a guard, and in every spare node. For a block in use, the bytes after its
+//   request that hold the fence, 0 for none (a block allocated without a fence). For a free block,
+//   0, or, while it is held in the quarantine, `held_mark` with the next younger held node in the
+//   low 15 bits (`held_end` for none).
 // The comment is a native pointer: it names a literal outside simulated memory.
 struct zoheap_node {
     std::uint32_t start;
@@ -52,6 +78,7 @@ struct zoheap_node {
     std::uint16_t serial;
     std::int16_t next;
     std::int16_t prev;
+    std::uint16_t guard;
 };
 static_assert(sizeof(zoheap_node) == 16 + sizeof(const char*) && alignof(zoheap_node) >= 4);
 
@@ -68,10 +95,16 @@ extern std::uint16_t alloc_serial;
 //   split that takes a spare node lowers it, nothing raises it.
 // - `check_interval`: checks as you go, every this many operations; 0 (the default) is off.
 //   `operations`: the operations counted since `check_every` switched them on.
+// - `watched`: 0 while neither checks nor guards are on, the one word every operation tests;
+//   else `watch_checks` and `watch_guards` tell which take the operations out of line.
+// - `guards`: the guards set (set_guards). `held_oldest`, `held_newest`: the quarantine's first
+//   and last held nodes, -1 when it is empty; `held_count` the nodes it holds, linked from the
+//   oldest through their `guard` words.
 // Invariants: every node is in the ring (prev != -1) or in the spare list; a spare node has serial
 // 0; the ring's blocks tile the region in address order without gap or overlap; a block in use has
 // a nonzero serial and its node index in its header; after every release no free block has a free
-// address neighbour; `lowest_spare` is at most the spare count, node_capacity - block_count.
+// address neighbour, except where one of them is held in the quarantine; `lowest_spare` is at most
+// the spare count, node_capacity - block_count.
 class zoheap {
   public:
     zoheap_node* nodes;
@@ -85,10 +118,23 @@ class zoheap {
     std::uint16_t lowest_spare;
     std::uint32_t check_interval;
     std::uint64_t operations;
+    std::uint8_t watched;
+    heap_guards guards;
+    std::int16_t held_oldest;
+    std::int16_t held_newest;
+    std::uint16_t held_count;
 
     static constexpr std::uint32_t header_size = 2; // the block header: the node index
     static constexpr std::int16_t bad_pointer = -1; // live_node's answers for a rejected pointer
     static constexpr std::int16_t free_block = -2;
+    static constexpr std::uint8_t most_fence = 16;           // heap_guards::fence at most
+    static constexpr std::uint16_t most_quarantined = 32767; // heap_guards::quarantine at most
+    static constexpr std::uint8_t fence_byte = 0xF7;         // the fence's pattern
+    static constexpr std::uint8_t fill_byte = 0xF5;          // the pattern of free blocks
+    static constexpr std::uint16_t held_mark = 0x8000;       // a node's guard word, when held
+    static constexpr std::uint16_t held_end = 0x7FFF;        // the link of the youngest held node
+    static constexpr std::uint8_t watch_checks = 1;          // `watched`: checks as you go
+    static constexpr std::uint8_t watch_guards = 2;          // `watched`: the guarded path
 
     // Builds the heap over `size` bytes at `base` (inside simulated memory) with `capacity` nodes.
     // Refuses (answers false, heap untouched) a table of fewer than 2 nodes or of more than 32767
@@ -109,8 +155,19 @@ class zoheap {
     // from here) first verifies the whole heap with `verify` and, at the first broken invariant,
     // raises heap_check_failure (zoheap/heap_errors.hpp) naming the operation's number, the node
     // and the verdict, before the operation changes anything. n = 0 switches them off, the
-    // default; off, an operation pays one test of `check_interval`.
+    // default; off, and with no guard, an operation pays one test of `watched`.
     void check_every(std::uint32_t n) noexcept;
+
+    // Guards (heap_guards) from this call on; answers false, the heap unchanged, for a fence
+    // above most_fence or a quarantine above most_quarantined. A guard covers the blocks
+    // allocated and released after the call: a block in use keeps the fence it was given (or
+    // none) and is checked by it. Fill switched on fills every free block there is (none holds
+    // user data) and writes its node into its header; switched off, no fill is checked any more.
+    // A quarantine made smaller lets its oldest blocks go at once. An allocation that finds no
+    // free block or no spare node lets held blocks go, oldest first, until it can be served, and
+    // raises memory_error or EmptyList only with the quarantine empty. While a guard is set, a
+    // block in use has a fence or a block is held, the operations take the guarded path.
+    bool set_guards(heap_guards chosen);
 
     // Readers of the heap for its dump, its views, fuzzers and tests: pure, they never throw,
     // allocate or change anything, and no memory checker counts their reads of headers.
@@ -133,8 +190,9 @@ class zoheap {
     // The whole-heap check, for the checks as you go, tests and debug use, in this order: every
     // ring node's verdict is an OK verdict and the header of each block in use holds its node
     // index (node by node, in table order); every other node is spare; the ring tiles the region
-    // from region_start to region_end in block_count steps with no two free neighbours; the
-    // spare list holds every spare node, each with serial 0. Answers the first broken one.
+    // from region_start to region_end in block_count steps with no two free neighbours (but for
+    // a block held in the quarantine); the spare list holds every spare node, each with serial
+    // 0; the guards' checks (check_guards, zoheap/guards.hpp). Answers the first broken one.
     heap_verdict verify() const noexcept;
     // verify's verdict alone: null for a sound heap.
     const char* check_heap() const noexcept;
@@ -158,18 +216,43 @@ class zoheap {
     [[noreturn, gnu::cold, gnu::noinline]] void reject_comment(const void* p,
                                                                std::int16_t verdict) const;
     // Counts an operation while checks are on and runs the check that is due (zoheap.cpp).
-    [[gnu::cold, gnu::noinline]] void checked_operation();
-    void count_operation();
+    void checked_operation();
+    // The operations while `watched` is set, out of line (zoheap/guards.cpp): each runs the check
+    // that is due, then the guarded operation, or the plain one when only the checks are on.
+    [[gnu::noinline]] void* watched_allocate(std::uint32_t n);
+    [[gnu::noinline]] void watched_release(void* p);
+    [[gnu::noinline]] void watched_set_comment(void* p, const char* text);
+    // The plain operations, as a heap without checks or guards runs them.
+    void* plain_allocate(std::uint32_t n);
+    void plain_release(void* p);
     bool fits(std::int16_t k, std::uint32_t bytes) const noexcept;
     struct release_state;
     bool merging(const release_state& r) const noexcept;
     void merge_backwards(release_state& r);
     void merge_forwards(release_state& r);
     void retire_node(std::int16_t q, const branchless_choice& retire, release_state& r) noexcept;
+    // The guarded operations and their steps (zoheap/guards.cpp).
+    void* guarded_allocate(std::uint32_t n);
+    void guarded_release(void* p);
+    void guarded_set_comment(void* p, const char* text);
+    std::int16_t guarded_fit(std::uint32_t bytes);
+    std::int16_t unheld_fit(std::uint32_t bytes) const noexcept;
+    void hold(std::int16_t k) noexcept;
+    void let_oldest_go() noexcept;
+    void settle(std::int16_t k) noexcept;
+    void fill_free_blocks() noexcept;
+    bool needs_guarded_path() const noexcept;
+    [[noreturn, gnu::cold, gnu::noinline]] void raise_fence_changed(std::int16_t k,
+                                                                    bool at_release) const;
+    [[noreturn, gnu::cold, gnu::noinline]] void raise_fill_changed(std::int16_t k,
+                                                                   std::uint32_t end) const;
 };
 
+static_assert(std::is_trivially_default_constructible_v<zoheap>);
+
 // The hot paths, inline so that a caller's replacement runs without calls. Every raise is out of
-// line and cold (zoheap.cpp), and so is the search past the rover's block.
+// line and cold (heap_errors.cpp), and so is the search past the rover's block; with checks or
+// guards on, each operation goes out of line at its first test.
 
 // The allocation serial after the current one: 1 follows 65535, never 0.
 [[gnu::always_inline]] inline std::uint16_t next_alloc_serial() noexcept {
@@ -224,15 +307,11 @@ inline std::int16_t zoheap::node_of(const void* p) const {
     return k;
 }
 
-// Off, the checks as you go cost one test that is never taken.
-[[gnu::always_inline]] inline void zoheap::count_operation() {
-    if (check_interval != 0) [[unlikely]] {
-        checked_operation();
-    }
-}
-
+// Off, the checks and the guards cost one test that is never taken.
 inline void zoheap::set_comment(void* p, const char* text) {
-    count_operation();
+    if (watched != 0) [[unlikely]] {
+        return watched_set_comment(p, text);
+    }
     nodes[node_of(p)].comment = text;
 }
 
@@ -245,11 +324,17 @@ inline void zoheap::set_comment(void* p, const char* text) {
     return free_and_large;
 }
 
+[[gnu::always_inline]] inline void* zoheap::allocate(std::uint32_t n) {
+    if (watched != 0) [[unlikely]] {
+        return watched_allocate(n);
+    }
+    return plain_allocate(n);
+}
+
 // Next fit: the rover's own block fits most of the time; the walk past it is out of line.
 // Splitting from the low end, the new block starts where the free block started, so its header
 // goes to that address whether the block is split or handed out whole.
-[[gnu::always_inline]] inline void* zoheap::allocate(std::uint32_t n) {
-    count_operation();
+[[gnu::always_inline]] inline void* zoheap::plain_allocate(std::uint32_t n) {
     if (n > largest_request) [[unlikely]] {
         raise_no_fit(n);
     }
@@ -289,7 +374,7 @@ inline void zoheap::set_comment(void* p, const char* text) {
     const std::uint32_t size = table[k].size;
     const std::int16_t before = table[k].prev;
     spare_head = table[m].next;
-    table[m] = zoheap_node{start, b, nullptr, next_alloc_serial(), k, before};
+    table[m] = zoheap_node{start, b, nullptr, next_alloc_serial(), k, before, 0};
     table[k].start = start + b;
     table[k].size = size - b;
     table[k].prev = m;
@@ -314,8 +399,8 @@ class branchless_choice {
         __asm__("" : "+r"(held));
         return held ? a : b;
     }
-    // 1 when the test held, else 0.
-    [[gnu::always_inline]] std::uint16_t count() const noexcept { return held_; }
+    // The test as a 0/1 flag: 1 when it held, else 0.
+    [[gnu::always_inline]] std::uint16_t flag() const noexcept { return held_; }
 
   private:
     bool held_;
@@ -340,7 +425,7 @@ struct zoheap::release_state {
 [[gnu::always_inline]] inline void
 zoheap::retire_node(std::int16_t q, const branchless_choice& retire, release_state& r) noexcept {
     assert(q >= 0 && q < node_capacity && nodes[q].prev != -1);
-    assert(retire.count() == 0 || (q != r.k && nodes[q].serial == 0));
+    assert(retire.flag() == 0 || (q != r.k && nodes[q].serial == 0));
     zoheap_node* const table = nodes;
     const std::int16_t before = table[q].prev;
     const std::int16_t after = table[q].next;
@@ -349,7 +434,7 @@ zoheap::retire_node(std::int16_t q, const branchless_choice& retire, release_sta
     table[q].next = retire.pick(r.spare_head, after);
     table[q].prev = retire.pick(std::int16_t{-1}, before);
     r.spare_head = retire.pick(q, r.spare_head);
-    r.block_count = static_cast<std::uint16_t>(r.block_count - retire.count());
+    r.block_count = static_cast<std::uint16_t>(r.block_count - retire.flag());
 }
 
 // Both merges are asked for the released node, already free, with the block it has grown to so
@@ -378,10 +463,16 @@ inline bool zoheap::merging(const release_state& r) const noexcept {
     retire_node(nodes[r.k].next, merge, r);
 }
 
+[[gnu::always_inline]] inline void zoheap::release(void* p) {
+    if (watched != 0) [[unlikely]] {
+        return watched_release(p);
+    }
+    plain_release(p);
+}
+
 // The released block keeps its node and its comment, absorbs its free neighbours, and the rover
 // moves to it.
-[[gnu::always_inline]] inline void zoheap::release(void* p) {
-    count_operation();
+[[gnu::always_inline]] inline void zoheap::plain_release(void* p) {
     if (p == nullptr) {
         return;
     }

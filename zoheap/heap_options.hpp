@@ -1,0 +1,45 @@
+// The settings of the global heap given from outside, without recompiling: the environment
+// variable ZOHEAP_OPTIONS, read once at start-up before the global heap takes its first block
+// (zoheap/global.cpp), and the reader of its text.
+//
+// The text is a list of items `key=value`, separated by ',' or ':'
+// ("fence=4,fill=1:quarantine=64"); empty items are skipped and a later item overrides an earlier
+// one of the same key. Each key is a `heap_option_key`, a row of the one table in heap_options.cpp
+// (in the order a complaint about an unknown key lists them): its name, the form of its value as a
+// complaint shows it, and how it reads that value into `heap_settings`. An item whose key no row
+// names, or whose value its row refuses (a missing '=' among them), is one complaint, a line that
+// names it and the accepted form; the other items still apply. Reading never allocates and no key
+// makes the library read or write a file.
+#pragma once
+
+#include "zoheap/zoheap.hpp"
+
+#include <cstdint>
+#include <string_view>
+
+namespace zo {
+
+// What the variable asks of the global heap: its guards (zoheap::set_guards) and its checks as you
+// go (zoheap::check_every; 0 leaves them off).
+struct heap_settings {
+    heap_guards guards{};
+    std::uint32_t check_every = 0;
+};
+
+// One key: `name` as written before the '=', `accepted` the form a complaint shows ("fence=0..16"),
+// and `read`, which stores the value in the settings and answers whether it took it (a value it
+// refuses leaves them as they were).
+struct heap_option_key {
+    std::string_view name;
+    std::string_view accepted;
+    bool (*read)(std::string_view value, heap_settings& settings);
+};
+
+// Where the reader's complaints go, each one line without its line end.
+using heap_option_complaint = void (*)(std::string_view line);
+
+// The settings the text asks for, from the defaults; `complain` takes each complaint, in the
+// order of the items.
+heap_settings read_heap_options(std::string_view text, heap_option_complaint complain);
+
+} // namespace zo

@@ -1,6 +1,7 @@
 #include "capi/session.hpp"
 
 #include "machine/console.hpp"
+#include "zoheap/global.hpp"
 #include "zoheap/zoheap.h"
 
 #include <cstdio>
@@ -10,7 +11,9 @@ namespace zo::c_interface {
 namespace {
 
 std::mutex interface_lock;
-bool locking = true;
+// ZOHEAP_OPTIONS's threads, read when the global heap was built, before this initialiser; a call
+// made by an initialiser that runs earlier, before any thread can start, takes no lock.
+bool locking = global_heap_settings().threads;
 
 // The handler and its context, read and set in a session.
 void default_handler(const char* report, void*) {

@@ -15,8 +15,8 @@
 
 namespace zo::c_interface {
 
-// Whether the calls take the lock: on by default. Set before a second thread uses the interface
-// (the start-up reads it from ZOHEAP_OPTIONS threads=0|1).
+// Whether the calls take the lock from now on, over ZOHEAP_OPTIONS's threads=0|1 (on by default),
+// for a program that measures or tests either; set before a second thread uses the interface.
 void set_locking(bool on) noexcept;
 
 // The interface's lock, held while it lives when locking is on.

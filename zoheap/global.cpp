@@ -15,12 +15,14 @@ namespace zo {
 
 namespace {
 
-constexpr std::uint16_t global_node_count = 500;
+constexpr std::uint16_t most_global_nodes = 0x7FFF; // the most ZOHEAP_OPTIONS nodes= asks for
 constexpr const char* malloc_comment = "old-style malloc()";
 constexpr std::size_t largest_block_request = 0xFFFF;  // requests are 16-bit byte counts
 constexpr std::size_t largest_shown_size = 0x7FFFFFFF; // what memory_error's 32-bit size holds
 
-zoheap_node global_nodes[global_node_count];
+// Host memory the table's untouched entries never take: only the `nodes` first are built.
+zoheap_node global_nodes[most_global_nodes];
+constinit heap_settings startup_settings{};
 std::uint16_t region_paragraphs = 0;
 std::uint16_t free_running = 0; // re-entry flag of free
 
@@ -55,16 +57,20 @@ void complain_on_standard_error(std::string_view line) {
     machine::write_host_stream(machine::host_stream::error, {shown, n + 1});
 }
 
-// What ZOHEAP_OPTIONS asks of the global heap; unset or empty, nothing is read or changed.
-void apply_heap_options() {
+// What ZOHEAP_OPTIONS asks of the global heap; unset or empty, the defaults.
+heap_settings read_startup_settings() {
     const char* text = machine::environment_value("ZOHEAP_OPTIONS");
     if (text == nullptr || *text == '\0') {
-        return;
+        return heap_settings{};
     }
-    const heap_settings settings = read_heap_options(text, complain_on_standard_error);
-    global_heap.set_guards(settings.guards); // the reader keeps them within the limits
-    if (settings.check_every != 0) {
-        global_heap.check_every(settings.check_every);
+    return read_heap_options(text, complain_on_standard_error);
+}
+
+// The settings of the built heap, before its first block; the reader keeps them within limits.
+void apply_heap_options() {
+    global_heap.set_guards(startup_settings.guards);
+    if (startup_settings.check_every != 0) {
+        global_heap.check_every(startup_settings.check_every);
     }
 }
 
@@ -74,9 +80,9 @@ void apply_heap_options() {
 //  1. The near-data heap of the PC's run time has nothing to grow into on this host: no step.
 //  2. Ask DOS for FFFFh paragraphs; the refusal reports the largest free block.
 //  3. Allocate exactly that block; the region starts at its offset 0.
-//  4. Build the heap over it with the 500-entry node table.
-//  5. Apply the settings of the environment variable ZOHEAP_OPTIONS (zoheap/heap_options.hpp),
-//     before the heap's first block.
+//  4. Read the settings of the environment variable ZOHEAP_OPTIONS (zoheap/heap_options.hpp) and
+//     build the heap over the block with the node table of their size, 500 entries by default.
+//  5. Apply the other settings, before the heap's first block.
 struct dos_memory_grab {
     dos_memory_grab() {
         if (!machine::open_standard_descriptors()) {
@@ -89,7 +95,9 @@ struct dos_memory_grab {
         if (!block.ok || region_paragraphs == 0) {
             machine::startup_failure("not enough DOS memory to build the global heap");
         }
-        if (!global_heap.init(global_nodes, global_node_count, dos.segment_pointer(block.segment),
+        startup_settings = read_startup_settings();
+        if (!global_heap.init(global_nodes, startup_settings.nodes,
+                              dos.segment_pointer(block.segment),
                               std::uint32_t{region_paragraphs} * 16)) {
             machine::startup_failure("the global heap could not be built");
         }
@@ -104,6 +112,10 @@ struct dos_memory_grab {
 zoheap global_heap;
 
 [[gnu::init_priority(101)]] dos_memory_grab grab_dos_memory;
+
+const heap_settings& global_heap_settings() noexcept {
+    return startup_settings;
+}
 
 void* malloc(std::size_t n) {
     void* p = global_heap.allocate(checked_request(n));

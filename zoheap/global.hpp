@@ -8,6 +8,7 @@
 // full. Only `free` swallows errors.
 #pragma once
 
+#include "zoheap/heap_options.hpp"
 #include "zoheap/zoheap.hpp"
 
 #include <cstddef>
@@ -17,6 +18,9 @@
 namespace zo {
 
 extern zoheap global_heap;
+
+// The settings the start-up read from ZOHEAP_OPTIONS and built the global heap with.
+const heap_settings& global_heap_settings() noexcept;
 
 void* malloc(std::size_t n);
 void free(void* p) noexcept;

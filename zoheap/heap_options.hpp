@@ -19,11 +19,16 @@
 
 namespace zo {
 
-// What the variable asks of the global heap: its guards (zoheap::set_guards) and its checks as you
-// go (zoheap::check_every; 0 leaves them off).
+// What the variable asks of the global heap: its guards (zoheap::set_guards), its checks as you go
+// (zoheap::check_every; 0 leaves them off), the entries of its node table (2 to 32767; the
+// program's own 500 by default), and whether the C interface serializes its calls on its lock
+// (threads=1, the default) or takes none (threads=0, for a program with one thread).
 struct heap_settings {
+    static constexpr std::uint16_t default_nodes = 500;
     heap_guards guards{};
     std::uint32_t check_every = 0;
+    std::uint16_t nodes = default_nodes;
+    bool threads = true;
 };
 
 // One key: `name` as written before the '=', `accepted` the form a complaint shows ("fence=0..16"),

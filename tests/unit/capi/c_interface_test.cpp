@@ -1,3 +1,4 @@
+#include "capi/session.hpp"
 #include "machine/console.hpp"
 #include "machine/memory.hpp"
 #include "machine/memory_checker.hpp"
@@ -10,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -294,6 +297,25 @@ TEST_F(CInterfaceTest, TwoThreadsHammeringTheInterfaceLeaveTheHeapSound) {
     EXPECT_TRUE(first_sound);
     EXPECT_TRUE(second_sound);
     EXPECT_TRUE(reports.empty());
+}
+
+// A call waits while another holds the lock; with threads=0 there is no lock to wait for. (The
+// wait for the locked call's answer is bounded so that a lock that fails to hold is seen.)
+TEST_F(CInterfaceTest, ThreadsZeroTakesNoLock) {
+    using namespace std::chrono_literals;
+    for (const bool locking : {true, false}) {
+        SCOPED_TRACE(locking);
+        c_interface::set_locking(locking);
+        std::future<zo_stats> call;
+        {
+            const c_interface::session another_call;
+            call = std::async(std::launch::async, [] { return zo_get_stats(); });
+            const std::future_status answered = call.wait_for(locking ? 50ms : 10s);
+            EXPECT_EQ(answered == std::future_status::ready, !locking);
+        }
+        EXPECT_NE(call.get().ring_nodes, 0u);
+    }
+    c_interface::set_locking(true);
 }
 
 } // namespace

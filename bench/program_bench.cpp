@@ -3,6 +3,7 @@
 // the iterations per second of the median run for each destination. The environment variable
 // ZO_HEAPTEST names another build of the program to measure instead of this build's.
 #include "bench/bench_support.hpp"
+#include "tests/support/temp_folder.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,39 +25,30 @@ const char* program() {
 // A scratch folder holding the shipped language file, removed at exit.
 const std::filesystem::path& folder() {
     struct scratch {
-        std::filesystem::path path;
+        zo::testing::temp_folder folder{"zo-program-"};
         scratch() {
-            std::string pattern =
-                (std::filesystem::temp_directory_path() / "zo-program-XXXXXX").string();
-            if (::mkdtemp(pattern.data()) == nullptr) {
-                std::abort();
-            }
-            path = pattern;
             std::filesystem::copy_file(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng",
-                                       path / "errors.lng");
-        }
-        ~scratch() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
+                                       folder.path() / "errors.lng");
         }
     };
     static const scratch s;
-    return s.path;
+    return s.folder.path();
 }
 
 std::string output_file() {
     return (folder() / "out.txt").string();
 }
 
-// One run to its exit.
+// One run to its exit. The scratch folder is made here, not in the child, which would leave it.
 void run_once(bool to_file) {
+    const std::filesystem::path& where = folder();
     const std::string out = to_file ? output_file() : "/dev/null";
     const std::string count = std::to_string(iterations);
     const pid_t child = ::fork();
     if (child == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT, 0644);
-        if (in < 0 || fd < 0 || ::chdir(folder().c_str()) != 0) {
+        if (in < 0 || fd < 0 || ::chdir(where.c_str()) != 0) {
             ::_exit(126);
         }
         ::dup2(in, 0);

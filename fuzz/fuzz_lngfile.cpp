@@ -6,6 +6,7 @@
 #include "fuzz/fuzz_support.hpp"
 #include "machine/dos_files.hpp"
 #include "otherlib/lngfile.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "zoheap/global.hpp"
 
 #include <cstdint>
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -22,22 +22,13 @@ using zo::fuzz::require;
 
 // A private folder mounted as drive C: for the whole run, removed when the run ends.
 struct private_drive {
-    std::filesystem::path folder;
-    private_drive() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zo-fuzz-XXXXXX").string();
-        require(::mkdtemp(pattern.data()) != nullptr);
-        require(zo::machine::mount_drive_c(pattern));
-        folder = pattern;
-    }
-    ~private_drive() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    zo::testing::temp_folder folder{"zo-fuzz-"};
+    private_drive() { require(zo::machine::mount_drive_c(folder.path().string())); }
 };
 
 const std::filesystem::path& drive_folder() {
     static const private_drive drive;
-    return drive.folder;
+    return drive.folder.path();
 }
 
 void write_file(const std::uint8_t* data, std::size_t size) {

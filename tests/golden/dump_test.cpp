@@ -1,28 +1,19 @@
 // The dump format, pinned by the golden files.
+#include "golden/golden_file.hpp"
 #include "support/fixed_heap.hpp"
-
-#include <fstream>
-#include <sstream>
-#include <string>
 
 namespace zo {
 namespace {
 
+using testing::expect_golden;
 using testing::fixed_heap;
 
-std::string golden(const char* name) {
-    std::ifstream in(std::string(ZO_GOLDEN_DIR) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-TEST(ZoheapDumpTest, FreshHeapPrintsOneLastNode) {
+TEST(GoldenDumpTest, FreshHeapPrintsOneLastNode) {
     fixed_heap f;
-    EXPECT_EQ(f.dump(), golden("dump_fresh.txt"));
+    expect_golden(f.dump(), "dump_fresh.txt");
 }
 
-TEST(ZoheapDumpTest, DumpListsNodesInIndexOrderWithStatusSerialAndComment) {
+TEST(GoldenDumpTest, DumpListsNodesInIndexOrderWithStatusSerialAndComment) {
     fixed_heap f;
     void* a = f.heap.allocate(102);
     f.heap.set_comment(a, "original");
@@ -31,16 +22,16 @@ TEST(ZoheapDumpTest, DumpListsNodesInIndexOrderWithStatusSerialAndComment) {
     f.heap.set_comment(c, "this is a use comment");
     f.heap.release(a); // the free block keeps "original"
     (void)b;
-    EXPECT_EQ(f.dump(), golden("dump_mixed.txt"));
+    expect_golden(f.dump(), "dump_mixed.txt");
 }
 
-TEST(ZoheapDumpTest, CorruptedDumpStillPrintsEveryRingNode) {
+TEST(GoldenDumpTest, CorruptedDumpStillPrintsEveryRingNode) {
     fixed_heap f;
     f.heap.allocate(10);
     f.heap.allocate(10);
     f.heap.nodes[2].prev = 0;
     f.heap.nodes[0].size += 2;
-    EXPECT_EQ(f.dump(), golden("dump_corrupted.txt"));
+    expect_golden(f.dump(), "dump_corrupted.txt");
 }
 
 } // namespace

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "machine/dos_files.hpp"
+#include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,10 +17,6 @@ namespace zo::testing {
 class temporary_drive : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string name = (std::filesystem::temp_directory_path() / "zo-drive-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        folder_ = name;
-        drive_ = folder_ / "c";
         std::filesystem::create_directory(drive_);
         saved_folder_ = machine::drive_c_folder();
         saved_dta_ = machine::dos_get_dta();
@@ -30,7 +26,6 @@ class temporary_drive : public ::testing::Test {
     void TearDown() override {
         machine::mount_drive_c(saved_folder_);
         machine::dos_set_dta(saved_dta_);
-        std::filesystem::remove_all(folder_);
     }
 
     // Writes a file at a path relative to the drive's root (or to the folder beside it).
@@ -42,8 +37,9 @@ class temporary_drive : public ::testing::Test {
         put(drive_ / relative, content);
     }
 
-    std::filesystem::path folder_;
-    std::filesystem::path drive_;
+    temp_folder base_{"zo-drive-"};
+    const std::filesystem::path folder_ = base_.path();
+    const std::filesystem::path drive_ = folder_ / "c";
 
   private:
     std::string saved_folder_;

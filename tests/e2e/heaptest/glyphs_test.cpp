@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <termios.h>
 #include <vector>
@@ -15,89 +13,27 @@
 namespace zo {
 namespace {
 
+using testing::output_to;
+using testing::program_run;
+using testing::pseudo_terminal;
 using testing::temp_folder;
-
-enum class output_to { terminal, pipe };
-
-// Whether this host gives out pseudo-terminals (a container may have none).
-bool pseudo_terminals_available() {
-    const int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    return true;
-}
 
 // Runs the program in `folder` with `arguments` and only the environment `environment`, its
 // standard output and error on a pseudo-terminal (output processing off, so a line end stays a
-// line feed) or on a pipe, and answers what it wrote. Standard input is /dev/null.
+// line feed) or on pipes, and answers what it wrote. Standard input is /dev/null.
 std::string run_shown(const std::filesystem::path& folder, output_to to,
                       const std::vector<std::string>& environment,
                       const std::vector<std::string>& arguments) {
-    int reader = -1;
-    int writer = -1;
-    std::string terminal_name;
-    if (to == output_to::terminal) {
-        reader = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (reader < 0 || ::grantpt(reader) != 0 || ::unlockpt(reader) != 0) {
-            std::abort();
-        }
-        terminal_name = ::ptsname(reader);
-    } else {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            std::abort();
-        }
-        reader = fds[0];
-        writer = fds[1];
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setsid();
-        if (to == output_to::terminal) {
-            writer = ::open(terminal_name.c_str(), O_RDWR);
-            termios settings{};
-            ::tcgetattr(writer, &settings);
-            settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-            ::tcsetattr(writer, TCSANOW, &settings);
-        }
-        ::dup2(::open("/dev/null", O_RDONLY), 0);
-        ::dup2(writer, 1);
-        ::dup2(writer, 2);
-        ::close(reader);
-        if (::chdir(folder.c_str()) != 0) {
-            ::_exit(126);
-        }
-        ::execve(ZO_HEAPTEST_PATH, testing::c_texts(ZO_HEAPTEST_PATH, arguments).data(),
-                 testing::c_texts(nullptr, environment).data());
-        ::_exit(127);
-    }
-    if (writer >= 0) {
-        ::close(writer);
-    }
-    std::string output;
-    char buffer[4096];
-    for (;;) {
-        pollfd ready{reader, POLLIN, 0};
-        if (::poll(&ready, 1, 10000) <= 0) {
-            ::kill(child, SIGKILL);
-            break;
-        }
-        const ssize_t n = ::read(reader, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) { // a pseudo-terminal answers EIO once the program has closed it
-            break;
-        }
-        output.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(reader);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    return output;
+    const pseudo_terminal terminal;
+    terminal.keep_line_feeds();
+    const program_run run = testing::run({.folder = folder,
+                                          .arguments = arguments,
+                                          .environment = environment,
+                                          .output = to,
+                                          .terminal = &terminal,
+                                          .time_limit = std::chrono::seconds(10)});
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    return run.output + run.errors;
 }
 
 const std::string ruler = "12345678901234567890\n";
@@ -119,8 +55,8 @@ const std::string as_written = report_of("\x10", "English: \"f\x81r \x1b]0;owned
 const std::string in_glyphs = report_of("►", "English: \"für ←]0;owned•⌂");
 const std::string in_carets = report_of("^P", "English: \"fM-^Ar ^[]0;owned^G^?");
 
-TEST(GlyphsEndToEndTest, TheOutputAndTheLocaleChooseHowTheBytesAreShown) {
-    if (!pseudo_terminals_available()) {
+TEST(HeaptestGlyphsTest, TheOutputAndTheLocaleChooseHowTheBytesAreShown) {
+    if (!pseudo_terminal::available()) {
         GTEST_SKIP() << "no pseudo-terminal on this host";
     }
     temp_folder folder;
@@ -139,10 +75,10 @@ TEST(GlyphsEndToEndTest, TheOutputAndTheLocaleChooseHowTheBytesAreShown) {
         {output_to::terminal, utf8, {"--glyphs=auto"}, in_glyphs},
         {output_to::terminal, utf8, {"--glyphs", "never"}, as_written},
         {output_to::terminal, {"LANG=C"}, {"--glyphs", "always"}, in_glyphs},
-        {output_to::pipe, utf8, {}, as_written},
-        {output_to::pipe, utf8, {"--glyphs", "auto"}, as_written},
-        {output_to::pipe, utf8, {"--glyphs=never"}, as_written},
-        {output_to::pipe, {}, {"--glyphs=always"}, in_glyphs},
+        {output_to::pipes, utf8, {}, as_written},
+        {output_to::pipes, utf8, {"--glyphs", "auto"}, as_written},
+        {output_to::pipes, utf8, {"--glyphs=never"}, as_written},
+        {output_to::pipes, {}, {"--glyphs=always"}, in_glyphs},
     };
     for (const auto& c : cases) {
         const std::string output = run_shown(folder.path(), c.to, c.environment, c.arguments);
@@ -154,28 +90,25 @@ TEST(GlyphsEndToEndTest, TheOutputAndTheLocaleChooseHowTheBytesAreShown) {
 
 // The JSON lines escape every byte of a text that is not printable ASCII (DEL aside, which JSON
 // allows): on a UTF-8 terminal they are the bytes a pipe gets.
-TEST(GlyphsEndToEndTest, JsonLinesAreNeverRendered) {
-    if (!pseudo_terminals_available()) {
+TEST(HeaptestGlyphsTest, JsonLinesAreNeverRendered) {
+    if (!pseudo_terminal::available()) {
         GTEST_SKIP() << "no pseudo-terminal on this host";
     }
     temp_folder folder;
     folder.write("errors.lng", hostile_file);
     const std::string on_terminal =
         run_shown(folder.path(), output_to::terminal, {"LANG=C.UTF-8"}, {"--json"});
-    EXPECT_EQ(on_terminal, run_shown(folder.path(), output_to::pipe, {}, {"--json"}));
+    EXPECT_EQ(on_terminal, run_shown(folder.path(), output_to::pipes, {}, {"--json"}));
     EXPECT_NE(on_terminal.find("\\u001b]0;owned\\u0007\x7f\\\""), std::string::npos) << on_terminal;
 }
 
 // The shipped file in German with one text cut short: its line, in code page 437, is shown with
 // its umlaut on a UTF-8 terminal and goes to a pipe as it is.
-TEST(GlyphsEndToEndTest, GermanTextsShowTheirUmlautsOnAUtf8Terminal) {
-    if (!pseudo_terminals_available()) {
+TEST(HeaptestGlyphsTest, GermanTextsShowTheirUmlautsOnAUtf8Terminal) {
+    if (!pseudo_terminal::available()) {
         GTEST_SKIP() << "no pseudo-terminal on this host";
     }
-    std::ifstream shipped(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng", std::ios::binary);
-    std::stringstream text;
-    text << shipped.rdbuf();
-    std::string damaged = text.str();
+    std::string damaged = testing::contents(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng");
     const std::string intact = "Deutsch: \"kein Speicher frei f\x81r %ld Bytes\"";
     const std::size_t at = damaged.find(intact);
     ASSERT_NE(at, std::string::npos);
@@ -193,7 +126,7 @@ TEST(GlyphsEndToEndTest, GermanTextsShowTheirUmlautsOnAUtf8Terminal) {
         << shown;
 
     const std::string piped =
-        run_shown(folder.path(), output_to::pipe, {"LANG=de_DE.UTF-8"}, german);
+        run_shown(folder.path(), output_to::pipes, {"LANG=de_DE.UTF-8"}, german);
     EXPECT_EQ(piped.rfind(ruler + "\x10" + "error report:", 0), 0u) << piped;
     EXPECT_NE(piped.find("\n\"Deutsch: \"kein Speicher frei f\x81r %ld Bytes\"\n"),
               std::string::npos)

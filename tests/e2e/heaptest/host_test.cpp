@@ -15,42 +15,34 @@ namespace zo {
 namespace {
 
 using testing::catches_sigint;
+using testing::contents;
 using testing::ends_with_final_dump;
-using testing::run_watched;
+using testing::program_folder;
+using testing::program_run;
+using testing::running_program;
 using testing::signal_in_mask;
-using testing::temp_folder;
-using testing::watched_program;
-using testing::watched_run;
+using testing::watchdog_limit;
 
 constexpr const char* after_0 = "\nafter 0 iterations\n";
 constexpr const char* after_1024 = "\nafter 1024 iterations\n";
 
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The output up to the dump after 1024 iterations, the same in every run.
 std::string golden_start() {
-    return read_file(std::filesystem::path(ZO_GOLDEN_DIR) / "heaptest_start.txt");
+    return contents(std::filesystem::path(ZO_GOLDEN_DIR) / "heaptest_start.txt");
 }
 
 bool starts_with(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// A folder that holds the shipped language file.
-struct program_folder {
-    temp_folder folder;
-    std::filesystem::path language_file = folder.path() / "errors.lng";
-    program_folder() {
-        std::filesystem::copy_file(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng",
-                                   language_file);
-    }
-    const std::filesystem::path& path() const { return folder.path(); }
-};
+// A run of the program in `folder`, bounded by the watchdog.
+program_run run_watched(const program_folder& folder, const std::function<void()>& child_setup,
+                        const std::function<void(running_program&)>& watch) {
+    return testing::run({.folder = folder.path(),
+                         .child_setup = child_setup,
+                         .watch = watch,
+                         .time_limit = watchdog_limit});
+}
 
 // What descriptor `fd` of the process stands on and with which access, or "closed".
 std::string descriptor_of(pid_t pid, int fd) {
@@ -73,7 +65,7 @@ std::string descriptor_of(pid_t pid, int fd) {
 struct signal_once {
     int signal;
     bool sent = false;
-    void operator()(watched_program& p, bool ready) {
+    void operator()(running_program& p, bool ready) {
         if (ready && !sent) {
             ::kill(p.pid, signal);
             sent = true;
@@ -87,24 +79,24 @@ bool contains(const std::string& text, const char* part) {
 
 // Closed standard descriptors are opened on /dev/null before anything else, so errors.lng gets a
 // descriptor of its own: console output never goes into it and its bytes are never read as keys.
-TEST(EndToEndHostTest, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
+TEST(HeaptestHostTest, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
     const std::string expected[] = {"/dev/null read", "/dev/null write", "/dev/null write"};
     const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {0, 1, 2}};
     for (const std::vector<int>& closed : cases) {
         const std::string name = "closed " + ::testing::PrintToString(closed);
         program_folder folder;
-        const std::string language_bytes = read_file(folder.language_file);
+        const std::string language_bytes = contents(folder.language_file);
         const bool output_readable = std::find(closed.begin(), closed.end(), 1) == closed.end();
         std::vector<std::string> seen;
         signal_once interrupt{SIGINT};
-        const watched_run run = run_watched(
-            folder.path(),
+        const program_run run = run_watched(
+            folder,
             [&] {
                 for (const int fd : closed) {
                     ::close(fd);
                 }
             },
-            [&](watched_program& p) {
+            [&](running_program& p) {
                 if (seen.empty() && catches_sigint(p.pid)) {
                     for (const int fd : closed) {
                         seen.push_back(descriptor_of(p.pid, fd));
@@ -118,16 +110,16 @@ TEST(EndToEndHostTest, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
         for (std::size_t i = 0; i < closed.size(); ++i) {
             EXPECT_EQ(seen[i], expected[closed[i]]) << name;
         }
-        EXPECT_EQ(read_file(folder.language_file), language_bytes) << name;
+        EXPECT_EQ(contents(folder.language_file), language_bytes) << name;
         if (output_readable) {
             EXPECT_TRUE(ends_with_final_dump(run.output)) << name;
         }
     }
 }
 
-TEST(EndToEndHostTest, StandardOutputOnAFullDeviceEndsWithOneLineNamingTheError) {
+TEST(HeaptestHostTest, StandardOutputOnAFullDeviceEndsWithOneLineNamingTheError) {
     program_folder folder;
-    const watched_run run = run_watched(folder.path(),
+    const program_run run = run_watched(folder,
                                         [] {
                                             const int full = ::open("/dev/full", O_WRONLY);
                                             ::dup2(full, 1);
@@ -140,7 +132,7 @@ TEST(EndToEndHostTest, StandardOutputOnAFullDeviceEndsWithOneLineNamingTheError)
 }
 
 // Ignored or blocked, SIGPIPE still ends the program once its reader is gone, quietly.
-TEST(EndToEndHostTest, APipeClosedEarlyEndsTheProgramAsSigpipeWould) {
+TEST(HeaptestHostTest, APipeClosedEarlyEndsTheProgramAsSigpipeWould) {
     struct {
         const char* name;
         void (*setup)();
@@ -157,7 +149,7 @@ TEST(EndToEndHostTest, APipeClosedEarlyEndsTheProgramAsSigpipeWould) {
     };
     for (const auto& c : cases) {
         program_folder folder;
-        const watched_run run = run_watched(folder.path(), c.setup, [](watched_program& p) {
+        const program_run run = run_watched(folder, c.setup, [](running_program& p) {
             if (!p.output.empty()) {
                 p.close_output();
             }
@@ -169,17 +161,17 @@ TEST(EndToEndHostTest, APipeClosedEarlyEndsTheProgramAsSigpipeWould) {
 }
 
 // A write that would block waits: a slow reader of a small non-blocking pipe gets every byte.
-TEST(EndToEndHostTest, ANonBlockingPipeWithASlowReaderGetsEveryDumpWhole) {
+TEST(HeaptestHostTest, ANonBlockingPipeWithASlowReaderGetsEveryDumpWhole) {
     program_folder folder;
     const std::string golden = golden_start();
     signal_once interrupt{SIGINT};
-    const watched_run run = run_watched(
-        folder.path(),
+    const program_run run = run_watched(
+        folder,
         [] {
             ::fcntl(1, F_SETPIPE_SZ, 4096);
             ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
         },
-        [&](watched_program& p) {
+        [&](running_program& p) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             interrupt(p, p.output.size() >= golden.size());
         });
@@ -189,14 +181,13 @@ TEST(EndToEndHostTest, ANonBlockingPipeWithASlowReaderGetsEveryDumpWhole) {
 }
 
 // A request to end and a closed terminal stop the stress loop as Ctrl-Break does.
-TEST(EndToEndHostTest, SigtermAndSighupEndTheStressLoopWithACompleteFinalDump) {
+TEST(HeaptestHostTest, SigtermAndSighupEndTheStressLoopWithACompleteFinalDump) {
     const std::string golden = golden_start();
     for (const int signal : {SIGTERM, SIGHUP}) {
         program_folder folder;
         signal_once stop{signal};
-        const watched_run run = run_watched(folder.path(), {}, [&](watched_program& p) {
-            stop(p, contains(p.output, after_1024));
-        });
+        const program_run run = run_watched(
+            folder, {}, [&](running_program& p) { stop(p, contains(p.output, after_1024)); });
         EXPECT_TRUE(run.exited_with(0)) << signal << " status " << run.status;
         EXPECT_TRUE(starts_with(run.output, golden)) << signal;
         EXPECT_TRUE(ends_with_final_dump(run.output)) << signal;
@@ -204,15 +195,15 @@ TEST(EndToEndHostTest, SigtermAndSighupEndTheStressLoopWithACompleteFinalDump) {
 }
 
 // Started with SIGHUP ignored (as nohup starts it), the program keeps ignoring it.
-TEST(EndToEndHostTest, AnIgnoredSighupStaysIgnored) {
+TEST(HeaptestHostTest, AnIgnoredSighupStaysIgnored) {
     program_folder folder;
     bool ignored = false;
     bool caught = true;
     signal_once hang_up{SIGHUP};
     signal_once interrupt{SIGINT};
-    const watched_run run = run_watched(
-        folder.path(), [] { ::signal(SIGHUP, SIG_IGN); },
-        [&](watched_program& p) {
+    const program_run run = run_watched(
+        folder, [] { ::signal(SIGHUP, SIG_IGN); },
+        [&](running_program& p) {
             const bool hooked = contains(p.output, after_0); // the hook came before the first dump
             if (hooked && !hang_up.sent) {
                 ignored = signal_in_mask(p.pid, "SigIgn:", SIGHUP);

@@ -11,8 +11,8 @@
 namespace zo {
 namespace {
 
+using testing::interrupt_at;
 using testing::program_run;
-using testing::run_program;
 using testing::temp_folder;
 
 const std::string ruler = "12345678901234567890\n";
@@ -23,7 +23,7 @@ program_run run_with(const std::optional<std::string>& errors) {
     if (errors) {
         folder.write("errors.lng", *errors);
     }
-    return run_program(folder.path(), [](const std::string&) { return false; });
+    return testing::run({.folder = folder.path()});
 }
 
 std::string caught(const std::string& location, const std::string& text) {
@@ -31,7 +31,7 @@ std::string caught(const std::string& location, const std::string& text) {
            "\nerror caught in test block\n" + text + "\n";
 }
 
-TEST(LngfileEndToEndTest, ABrokenLanguageFileIsReportedWithItsPositionAndLine) {
+TEST(HeaptestLngfileTest, ABrokenLanguageFileIsReportedWithItsPositionAndLine) {
     struct {
         std::string file;
         std::string report;
@@ -55,30 +55,28 @@ TEST(LngfileEndToEndTest, ABrokenLanguageFileIsReportedWithItsPositionAndLine) {
     }
 }
 
-TEST(LngfileEndToEndTest, AMissingLanguageFileIsReportedAsAFailedOpen) {
+TEST(HeaptestLngfileTest, AMissingLanguageFileIsReportedAsAFailedOpen) {
     const program_run run = run_with(std::nullopt);
     EXPECT_TRUE(run.exited_zero());
     EXPECT_EQ(run.output,
               caught("file\\primio(119)", "fileIO error  file errors.lng\ndiagnostic Open\n"));
 }
 
-TEST(LngfileEndToEndTest, TheLanguageFileIsReadInAFolderDeeperThanAHostPath) {
+TEST(HeaptestLngfileTest, TheLanguageFileIsReadInAFolderDeeperThanAHostPath) {
     temp_folder folder;
     testing::deep_folder deep(folder.path());
     deep.write("errors.lng", "");
-    const program_run run =
-        deep.from_inside([] { return run_program(".", [](const std::string&) { return false; }); });
+    const program_run run = deep.from_inside([] { return testing::run({.folder = "."}); });
     EXPECT_TRUE(run.exited_zero());
     EXPECT_EQ(run.output, caught("otherlib\\parser(118)", "line 1, col 1\nNoStrings\n\"\""));
 }
 
-TEST(LngfileEndToEndTest, AValidLanguageFileLiesInBlocksCommentedLanguageFile) {
+TEST(HeaptestLngfileTest, AValidLanguageFileLiesInBlocksCommentedLanguageFile) {
     temp_folder folder;
     folder.write("errors.lng", "#English\n[range_error]\nEnglish: 'index %d outside'\n");
     const std::string first_pass = "\nafter 0 iterations\n";
-    const program_run run = run_program(folder.path(), [&](const std::string& out) {
-        return out.find(first_pass) != std::string::npos;
-    });
+    const program_run run =
+        testing::run({.folder = folder.path(), .watch = interrupt_at(first_pass)});
     EXPECT_TRUE(run.exited_zero());
     ASSERT_EQ(run.output.rfind(ruler + "free list at ", 0), 0u);
     const std::string first_dump = run.output.substr(0, run.output.find(first_pass));

@@ -1,7 +1,7 @@
 // The map file among failures, end to end: a run killed at any moment or stopped by the host's
 // file-size limit leaves the file at the map's path as it was or whole, never cut, and a map path
 // that names the language file is refused before anything is read or written.
-#include "support/answered_run.hpp"
+#include "support/program_runner.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,12 @@ namespace zo {
 namespace {
 
 using testing::answered;
-using testing::answered_run;
 using testing::contents;
-using testing::exit_status;
 using testing::program_folder;
-using testing::run_watched;
+using testing::program_run;
 using testing::run_with;
-using testing::watched_program;
-using testing::watched_run;
+using testing::running_program;
+using testing::watchdog_limit;
 
 constexpr const char* old_map = "the map of an earlier run\n";
 
@@ -60,24 +58,24 @@ void limit_file_size() {
     ::setrlimit(RLIMIT_FSIZE, &small);
 }
 
-TEST(EndToEndMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
+TEST(HeaptestMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
     std::mt19937 random(std::random_device{}());
     const struct {
         const char* stop;
         int rounds;
         std::function<void()> setup;
         bool killed_at_random;
-        std::function<void(const watched_run&, const std::filesystem::path&)> check;
+        std::function<void(const program_run&, const std::filesystem::path&)> check;
     } cases[] = {
         {"SIGKILL at a random moment",
          24,
          {},
          true,
-         [](const watched_run& run, const std::filesystem::path&) {
+         [](const program_run& run, const std::filesystem::path&) {
              EXPECT_TRUE(run.killed_by(SIGKILL) || run.exited_with(0)) << run.status;
          }},
         {"the file-size limit, SIGXFSZ ending the run", 1, limit_file_size, false,
-         [](const watched_run& run, const std::filesystem::path& folder) {
+         [](const program_run& run, const std::filesystem::path& folder) {
              EXPECT_TRUE(run.killed_by(SIGXFSZ)) << run.status;
              EXPECT_EQ(contents(folder / "map.svg"), old_map);
          }},
@@ -89,7 +87,7 @@ TEST(EndToEndMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
              limit_file_size();
          },
          false,
-         [](const watched_run& run, const std::filesystem::path& folder) {
+         [](const program_run& run, const std::filesystem::path& folder) {
              EXPECT_TRUE(run.exited_with(1)) << run.status;
              EXPECT_TRUE(testing::ends_with_final_dump(run.output));
              EXPECT_EQ(run.errors,
@@ -105,15 +103,18 @@ TEST(EndToEndMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
             f.folder.write("map.svg", old_map);
             const auto kill_at =
                 std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 150000);
-            const watched_run run = run_watched(
-                folder, c.setup,
-                [&](watched_program& p) {
-                    if (c.killed_at_random && std::chrono::steady_clock::now() >= kill_at) {
-                        ::kill(p.pid, SIGKILL);
-                    }
-                },
-                map_arguments);
-            ASSERT_FALSE(run.timed_out) << c.stop;
+            const program_run run = testing::run(
+                {.folder = folder,
+                 .arguments = map_arguments,
+                 .child_setup = c.setup,
+                 .watch =
+                     [&](running_program& p) {
+                         if (c.killed_at_random && std::chrono::steady_clock::now() >= kill_at) {
+                             ::kill(p.pid, SIGKILL);
+                         }
+                     },
+                 .time_limit = watchdog_limit});
+            ASSERT_FALSE(run.killed) << c.stop;
             c.check(run, folder);
             EXPECT_TRUE(old_or_whole(contents(folder / "map.svg"))) << c.stop;
         }
@@ -122,7 +123,7 @@ TEST(EndToEndMapFileTest, AStoppedRunLeavesTheOldMapOrAWholeNewOne) {
 
 // The language file is found as the program opens it: in any letter case, through a link, by any
 // path text.
-TEST(EndToEndMapFileTest, AMapPathNamingTheLanguageFileIsRefused) {
+TEST(HeaptestMapFileTest, AMapPathNamingTheLanguageFileIsRefused) {
     const struct {
         const char* language_file;
         std::string map;
@@ -137,11 +138,11 @@ TEST(EndToEndMapFileTest, AMapPathNamingTheLanguageFileIsRefused) {
         folder.write(c.language_file, shipped);
         std::filesystem::create_symlink("errors.lng", folder.path() / "link.svg");
         const std::string map = c.map.empty() ? (folder.path() / "errors.lng").string() : c.map;
-        const answered_run run = run_with(folder.path(), {"--map", map});
+        const program_run run = run_with(folder.path(), {"--map", map});
         ASSERT_TRUE(answered(run)) << map;
-        EXPECT_EQ(exit_status(run), 2) << map;
-        EXPECT_EQ(run.out, "") << map;
-        EXPECT_EQ(run.err,
+        EXPECT_EQ(run.exit_status(), 2) << map;
+        EXPECT_EQ(run.output, "") << map;
+        EXPECT_EQ(run.errors,
                   "heaptest: cannot create the map file '" + map + "': it is the language file\n");
         EXPECT_EQ(contents(folder.path() / c.language_file), shipped) << map;
         std::vector<std::string> names;
@@ -157,7 +158,7 @@ TEST(EndToEndMapFileTest, AMapPathNamingTheLanguageFileIsRefused) {
 
 // A map path where the language file is missing would create the file the next run reads: it is
 // refused too, and nothing is made.
-TEST(EndToEndMapFileTest, AMapPathThatWouldBecomeTheMissingLanguageFileIsRefused) {
+TEST(HeaptestMapFileTest, AMapPathThatWouldBecomeTheMissingLanguageFileIsRefused) {
     const struct {
         std::vector<std::string> arguments;
         std::string map;
@@ -168,31 +169,31 @@ TEST(EndToEndMapFileTest, AMapPathThatWouldBecomeTheMissingLanguageFileIsRefused
     };
     for (const auto& c : cases) {
         const testing::temp_folder folder;
-        const answered_run run = run_with(folder.path(), c.arguments);
+        const program_run run = run_with(folder.path(), c.arguments);
         ASSERT_TRUE(answered(run)) << c.map;
-        EXPECT_EQ(exit_status(run), 2) << c.map;
-        EXPECT_EQ(run.err, "heaptest: cannot create the map file '" + c.map +
-                               "': it is the language file\n");
+        EXPECT_EQ(run.exit_status(), 2) << c.map;
+        EXPECT_EQ(run.errors, "heaptest: cannot create the map file '" + c.map +
+                                  "': it is the language file\n");
         EXPECT_FALSE(std::filesystem::exists(folder.path() / c.map)) << c.map;
     }
 }
 
 // With --lng the language file is that one: a map over it is refused, one over errors.lng (then
 // not read) is not.
-TEST(EndToEndMapFileTest, WithLngTheMapMayNotNameThatFile) {
+TEST(HeaptestMapFileTest, WithLngTheMapMayNotNameThatFile) {
     const std::string shipped = contents(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng");
     const testing::temp_folder folder;
     folder.write("texts.lng", shipped);
     folder.write("errors.lng", shipped);
-    const answered_run refused =
+    const program_run refused =
         run_with(folder.path(), {"--lng", "texts.lng", "--map", "texts.lng"});
-    EXPECT_EQ(exit_status(refused), 2);
-    EXPECT_EQ(refused.err,
+    EXPECT_EQ(refused.exit_status(), 2);
+    EXPECT_EQ(refused.errors,
               "heaptest: cannot create the map file 'texts.lng': it is the language file\n");
     EXPECT_EQ(contents(folder.path() / "texts.lng"), shipped);
-    const answered_run drawn = run_with(
+    const program_run drawn = run_with(
         folder.path(), {"--lng", "texts.lng", "--map", "errors.lng", "--iterations", "10"});
-    EXPECT_EQ(exit_status(drawn), 0);
+    EXPECT_EQ(drawn.exit_status(), 0);
     EXPECT_EQ(contents(folder.path() / "errors.lng").rfind("<?xml", 0), 0u);
 }
 

@@ -1,7 +1,7 @@
 // The program's command line end to end: --help and --version answer on standard output with
 // status 0, a bad command line is refused on standard error with status 2, and none of them
 // starts the stress test.
-#include "support/answered_run.hpp"
+#include "support/program_runner.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,45 +11,45 @@ namespace zo {
 namespace {
 
 using testing::answered;
-using testing::answered_run;
 using testing::contents;
-using testing::exit_status;
+using testing::program_run;
 using testing::run_with;
 
-TEST(EndToEndOptionsTest, HelpPrintsTheUsageOnStandardOutput) {
-    const answered_run run = run_with({"--help"});
+TEST(HeaptestOptionsTest, HelpPrintsTheUsageOnStandardOutput) {
+    const program_run run = run_with({"--help"});
     ASSERT_TRUE(answered(run));
-    EXPECT_EQ(exit_status(run), 0);
-    EXPECT_EQ(run.out.rfind("Usage: heaptest [--iterations N] [--every N] [--seed N] [--language "
-                            "NAME] [--lng FILE]\n",
-                            0),
-              0u)
-        << run.out;
+    EXPECT_EQ(run.exit_status(), 0);
+    EXPECT_EQ(
+        run.output.rfind("Usage: heaptest [--iterations N] [--every N] [--seed N] [--language "
+                         "NAME] [--lng FILE]\n",
+                         0),
+        0u)
+        << run.output;
     for (const char* option :
          {"--iterations N", "--every N", "--seed N", "--language NAME", "--lng FILE", "--summary",
           "--json", "--map FILE.svg", "--glyphs WHEN", "--error-exitcode N", "--check-every N",
           "-h, --help", "--version", "--  "}) {
-        EXPECT_NE(run.out.find(std::string("\n  ") + option), std::string::npos) << option;
+        EXPECT_NE(run.output.find(std::string("\n  ") + option), std::string::npos) << option;
     }
-    EXPECT_EQ(run.out.find("12345678901234567890"), std::string::npos);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.output.find("12345678901234567890"), std::string::npos);
+    EXPECT_EQ(run.errors, "");
 }
 
-TEST(EndToEndOptionsTest, VersionPrintsTheProjectVersion) {
-    const answered_run run = run_with({"--version"});
+TEST(HeaptestOptionsTest, VersionPrintsTheProjectVersion) {
+    const program_run run = run_with({"--version"});
     ASSERT_TRUE(answered(run));
-    EXPECT_EQ(exit_status(run), 0);
-    EXPECT_EQ(run.out, "heaptest " ZO_VERSION "\n");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status(), 0);
+    EXPECT_EQ(run.output, "heaptest " ZO_VERSION "\n");
+    EXPECT_EQ(run.errors, "");
 }
 
 // The program's command lines: each option, each bad value and each combination, with the
 // status, the start of standard output ("" when there is none) and standard error. A usage error
 // is one line on standard error and status 2, whatever is wrong; every argument it quotes has its
 // control bytes escaped.
-TEST(EndToEndOptionsTest, EachCommandLineGivesItsOutcomeAndStatus) {
+TEST(HeaptestOptionsTest, EachCommandLineGivesItsOutcomeAndStatus) {
     const std::string ruler = "12345678901234567890\n";
-    const std::string usage = run_with({"--help"}).out;
+    const std::string usage = run_with({"--help"}).output;
     const auto refused = [](const std::string& complaint) {
         return "heaptest: " + complaint + " (see heaptest --help)\n";
     };
@@ -154,44 +154,45 @@ TEST(EndToEndOptionsTest, EachCommandLineGivesItsOutcomeAndStatus) {
     };
     for (const auto& c : cases) {
         const std::string line = ::testing::PrintToString(c.arguments);
-        const answered_run run = run_with(c.arguments);
+        const program_run run = run_with(c.arguments);
         ASSERT_TRUE(answered(run)) << line;
-        EXPECT_EQ(exit_status(run), c.status) << line;
+        EXPECT_EQ(run.exit_status(), c.status) << line;
         if (c.out_begins.empty()) {
-            EXPECT_EQ(run.out, "") << line;
+            EXPECT_EQ(run.output, "") << line;
         } else {
-            EXPECT_EQ(run.out.rfind(c.out_begins, 0), 0u) << line << "\n" << run.out.substr(0, 200);
+            EXPECT_EQ(run.output.rfind(c.out_begins, 0), 0u) << line << "\n"
+                                                             << run.output.substr(0, 200);
         }
-        EXPECT_EQ(run.err, c.err) << line;
+        EXPECT_EQ(run.errors, c.err) << line;
     }
 }
 
 // The loop stops where a Ctrl-C after the last iteration would stop it: the output is the same
 // start as ever, then at once the final dump.
-TEST(EndToEndOptionsTest, IterationsEndTheStressLoopAsABreakWould) {
+TEST(HeaptestOptionsTest, IterationsEndTheStressLoopAsABreakWould) {
     const std::string start = contents(std::filesystem::path(ZO_GOLDEN_DIR) / "heaptest_start.txt");
     const std::vector<std::vector<std::string>> forms = {{"--iterations=2048"},
                                                          {"--iterations", "2048"}};
     for (const std::vector<std::string>& arguments : forms) {
         const std::string form = ::testing::PrintToString(arguments);
-        const answered_run run = run_with(arguments);
+        const program_run run = run_with(arguments);
         ASSERT_TRUE(answered(run)) << form;
-        EXPECT_EQ(exit_status(run), 0) << form;
-        ASSERT_EQ(run.out.compare(0, start.size(), start), 0) << form;
-        EXPECT_EQ(run.out.find("\nafter 2048 iterations\n"), std::string::npos) << form;
-        EXPECT_EQ(run.out.find("free list at ", start.size()), start.size()) << form;
-        EXPECT_TRUE(testing::ends_with_final_dump(run.out)) << form;
+        EXPECT_EQ(run.exit_status(), 0) << form;
+        ASSERT_EQ(run.output.compare(0, start.size(), start), 0) << form;
+        EXPECT_EQ(run.output.find("\nafter 2048 iterations\n"), std::string::npos) << form;
+        EXPECT_EQ(run.output.find("free list at ", start.size()), start.size()) << form;
+        EXPECT_TRUE(testing::ends_with_final_dump(run.output)) << form;
     }
 }
 
 // A sound heap passes every check as you go: the output is the same byte for byte.
-TEST(EndToEndOptionsTest, CheckEveryLeavesTheOutputOfASoundRunAlone) {
-    const answered_run plain = run_with({"--iterations", "2100"});
-    const answered_run checked = run_with({"--iterations", "2100", "--check-every", "1"});
+TEST(HeaptestOptionsTest, CheckEveryLeavesTheOutputOfASoundRunAlone) {
+    const program_run plain = run_with({"--iterations", "2100"});
+    const program_run checked = run_with({"--iterations", "2100", "--check-every", "1"});
     ASSERT_TRUE(answered(plain));
     ASSERT_TRUE(answered(checked));
-    EXPECT_EQ(exit_status(checked), 0);
-    EXPECT_EQ(checked.out, plain.out);
+    EXPECT_EQ(checked.exit_status(), 0);
+    EXPECT_EQ(checked.output, plain.output);
 }
 
 } // namespace

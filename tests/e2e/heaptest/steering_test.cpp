@@ -1,7 +1,7 @@
 // Steering a run end to end: how often the loop dumps (--every), the random sequence (--seed),
 // the status of a run that reported an error (--error-exitcode), a language file from anywhere
 // (--lng) and the line that names the languages of a file that lacks the one asked for.
-#include "support/answered_run.hpp"
+#include "support/program_runner.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,8 @@ namespace zo {
 namespace {
 
 using testing::answered;
-using testing::answered_run;
-using testing::exit_status;
 using testing::program_folder;
+using testing::program_run;
 using testing::run_with;
 using testing::temp_folder;
 
@@ -62,48 +61,47 @@ std::size_t count_of(const std::string& text, const std::string& piece) {
 
 // The dumps the loop makes every 4096 iterations are the very dumps of the default run at those
 // iterations; the views make the same choice.
-TEST(EndToEndSteeringTest, EveryChoosesWhichLoopDumpsArePrinted) {
-    const answered_run plain = run_with({"--iterations", "10000"});
-    const answered_run every = run_with({"--iterations", "10000", "--every", "4096"});
+TEST(HeaptestSteeringTest, EveryChoosesWhichLoopDumpsArePrinted) {
+    const program_run plain = run_with({"--iterations", "10000"});
+    const program_run every = run_with({"--iterations", "10000", "--every", "4096"});
     ASSERT_TRUE(answered(plain));
     ASSERT_TRUE(answered(every));
-    EXPECT_EQ(exit_status(every), 0);
-    EXPECT_EQ(count_of(every.out, "\nafter "), 3u); // 0, 4096 and 8192
-    EXPECT_EQ(every.out, without_loop_dumps(plain.out, [](auto n) { return n % 4096 != 0; }));
+    EXPECT_EQ(every.exit_status(), 0);
+    EXPECT_EQ(count_of(every.output, "\nafter "), 3u); // 0, 4096 and 8192
+    EXPECT_EQ(every.output, without_loop_dumps(plain.output, [](auto n) { return n % 4096 != 0; }));
 
-    const answered_run json = run_with({"--iterations", "10000", "--every", "4096", "--json"});
-    EXPECT_EQ(count_of(json.out, R"("dump":"iteration")"), 3u);
-    const answered_run summary =
-        run_with({"--iterations", "10000", "--every", "4096", "--summary"});
-    EXPECT_EQ(count_of(summary.out, "\nsummary: "), 5u); // start, three loop dumps, final
+    const program_run json = run_with({"--iterations", "10000", "--every", "4096", "--json"});
+    EXPECT_EQ(count_of(json.output, R"("dump":"iteration")"), 3u);
+    const program_run summary = run_with({"--iterations", "10000", "--every", "4096", "--summary"});
+    EXPECT_EQ(count_of(summary.output, "\nsummary: "), 5u); // start, three loop dumps, final
 }
 
 // With 0 the loop prints nothing: the dump as the language file left it, then the final dump.
-TEST(EndToEndSteeringTest, EveryZeroLeavesTheFirstAndTheFinalDump) {
-    const answered_run plain = run_with({"--iterations", "5000"});
-    const answered_run none = run_with({"--iterations", "5000", "--every", "0"});
+TEST(HeaptestSteeringTest, EveryZeroLeavesTheFirstAndTheFinalDump) {
+    const program_run plain = run_with({"--iterations", "5000"});
+    const program_run none = run_with({"--iterations", "5000", "--every", "0"});
     ASSERT_TRUE(answered(none));
-    EXPECT_EQ(exit_status(none), 0);
-    EXPECT_EQ(none.out.find("after "), std::string::npos);
-    EXPECT_EQ(count_of(none.out, "free list at "), 2u);
-    EXPECT_EQ(none.out, without_loop_dumps(plain.out, [](auto) { return true; }));
-    EXPECT_TRUE(testing::ends_with_final_dump(none.out));
+    EXPECT_EQ(none.exit_status(), 0);
+    EXPECT_EQ(none.output.find("after "), std::string::npos);
+    EXPECT_EQ(count_of(none.output, "free list at "), 2u);
+    EXPECT_EQ(none.output, without_loop_dumps(plain.output, [](auto) { return true; }));
+    EXPECT_TRUE(testing::ends_with_final_dump(none.output));
 
-    const answered_run json = run_with({"--iterations", "5000", "--every", "0", "--json"});
-    EXPECT_EQ(count_of(json.out, "\n"), 2u);
-    EXPECT_NE(json.out.find(R"("dump":"start")"), std::string::npos);
-    EXPECT_NE(json.out.find(R"("dump":"final")"), std::string::npos);
+    const program_run json = run_with({"--iterations", "5000", "--every", "0", "--json"});
+    EXPECT_EQ(count_of(json.output, "\n"), 2u);
+    EXPECT_NE(json.output.find(R"("dump":"start")"), std::string::npos);
+    EXPECT_NE(json.output.find(R"("dump":"final")"), std::string::npos);
 }
 
 // The fixed seed is 11: naming it changes no byte; another seed gives other bytes, the same each
 // time.
-TEST(EndToEndSteeringTest, TheSeedChoosesTheSequenceAndTheSameSeedTheSameBytes) {
+TEST(HeaptestSteeringTest, TheSeedChoosesTheSequenceAndTheSameSeedTheSameBytes) {
     const std::vector<std::string> run = {"--iterations", "3000"};
     const auto with = [&](std::vector<std::string> more) {
         more.insert(more.begin(), run.begin(), run.end());
-        const answered_run r = run_with(more);
-        EXPECT_EQ(exit_status(r), 0);
-        return r.out;
+        const program_run r = run_with(more);
+        EXPECT_EQ(r.exit_status(), 0);
+        return r.output;
     };
     const std::string plain = with({});
     EXPECT_EQ(with({"--seed", "11"}), plain);
@@ -118,26 +116,26 @@ TEST(EndToEndSteeringTest, TheSeedChoosesTheSequenceAndTheSameSeedTheSameBytes) 
 }
 
 // A damaged language file is reported as ever; the status is the one asked for, in both views.
-TEST(EndToEndSteeringTest, TheErrorExitcodeIsTheStatusOfARunThatReportedAnError) {
+TEST(HeaptestSteeringTest, TheErrorExitcodeIsTheStatusOfARunThatReportedAnError) {
     for (const char* view : {"--glyphs=never", "--json"}) {
         temp_folder folder;
         folder.write("errors.lng", damaged);
-        const answered_run plain = run_with(folder.path(), {view});
-        const answered_run chosen = run_with(folder.path(), {view, "--error-exitcode", "3"});
+        const program_run plain = run_with(folder.path(), {view});
+        const program_run chosen = run_with(folder.path(), {view, "--error-exitcode", "3"});
         ASSERT_TRUE(answered(chosen)) << view;
-        EXPECT_EQ(exit_status(plain), 0) << view;
-        EXPECT_EQ(exit_status(chosen), 3) << view;
-        EXPECT_EQ(chosen.out, plain.out) << view;
-        EXPECT_NE(chosen.out.find("NoComma"), std::string::npos) << view;
-        EXPECT_EQ(chosen.err, "") << view;
+        EXPECT_EQ(plain.exit_status(), 0) << view;
+        EXPECT_EQ(chosen.exit_status(), 3) << view;
+        EXPECT_EQ(chosen.output, plain.output) << view;
+        EXPECT_NE(chosen.output.find("NoComma"), std::string::npos) << view;
+        EXPECT_EQ(chosen.errors, "") << view;
     }
-    const answered_run clean = run_with({"--iterations", "100", "--error-exitcode", "3"});
-    EXPECT_EQ(exit_status(clean), 0);
+    const program_run clean = run_with({"--iterations", "100", "--error-exitcode", "3"});
+    EXPECT_EQ(clean.exit_status(), 0);
 }
 
 // --lng reads a file of another folder, under any name, in place of errors.lng, which is then
 // never read: its errors are reported as those of errors.lng are, and nothing falls back.
-TEST(EndToEndSteeringTest, TheLanguageFileComesFromAnotherFolder) {
+TEST(HeaptestSteeringTest, TheLanguageFileComesFromAnotherFolder) {
     temp_folder here;
     here.write("errors.lng", damaged); // never read with --lng
     temp_folder elsewhere;
@@ -145,20 +143,20 @@ TEST(EndToEndSteeringTest, TheLanguageFileComesFromAnotherFolder) {
     elsewhere.write("damaged.lng", damaged);
     const std::string good = (elsewhere.path() / "texts-of-mine.lng").string();
 
-    const answered_run loaded = run_with(here.path(), {"--lng", good, "--iterations", "100"});
+    const program_run loaded = run_with(here.path(), {"--lng", good, "--iterations", "100"});
     ASSERT_TRUE(answered(loaded));
-    EXPECT_EQ(exit_status(loaded), 0);
-    EXPECT_EQ(loaded.out.find("error report"), std::string::npos);
-    EXPECT_NE(loaded.out.find("language file"), std::string::npos);
-    EXPECT_TRUE(testing::ends_with_final_dump(loaded.out));
-    const answered_run german =
+    EXPECT_EQ(loaded.exit_status(), 0);
+    EXPECT_EQ(loaded.output.find("error report"), std::string::npos);
+    EXPECT_NE(loaded.output.find("language file"), std::string::npos);
+    EXPECT_TRUE(testing::ends_with_final_dump(loaded.output));
+    const program_run german =
         run_with(here.path(), {"--lng", good, "--language", "Deutsch", "--iterations", "100"});
-    EXPECT_EQ(german.out.find("error report"), std::string::npos);
+    EXPECT_EQ(german.output.find("error report"), std::string::npos);
 
     // A damaged file: the report that errors.lng with the same bytes gives.
-    const answered_run broken =
+    const program_run broken =
         run_with(here.path(), {"--lng", (elsewhere.path() / "damaged.lng").string()});
-    EXPECT_EQ(broken.out, run_with(here.path(), {}).out);
+    EXPECT_EQ(broken.output, run_with(here.path(), {}).output);
 
     // A file that cannot be read: a report naming it, with the chosen status.
     const struct {
@@ -171,41 +169,42 @@ TEST(EndToEndSteeringTest, TheLanguageFileComesFromAnotherFolder) {
     };
     elsewhere.write("huge.lng", "#English\n" + std::string(70000, '%'));
     for (const auto& c : unreadable) {
-        const answered_run run = run_with(here.path(), {"--lng", c.path, "--error-exitcode", "4"});
+        const program_run run = run_with(here.path(), {"--lng", c.path, "--error-exitcode", "4"});
         ASSERT_TRUE(answered(run)) << c.path;
-        EXPECT_EQ(exit_status(run), 4) << c.path;
-        EXPECT_EQ(run.out, "12345678901234567890\n\x10"
-                           "error report:  program location test\\texts(40)\n"
-                           "error caught in test block\n"
-                           "cannot read the language file '" +
-                               c.path + "': " + c.reason + "\n")
+        EXPECT_EQ(run.exit_status(), 4) << c.path;
+        EXPECT_EQ(run.output, "12345678901234567890\n\x10"
+                              "error report:  program location test\\texts(40)\n"
+                              "error caught in test block\n"
+                              "cannot read the language file '" +
+                                  c.path + "': " + c.reason + "\n")
             << c.path;
     }
 }
 
 // The report of a language the file does not list stays; one line on standard error follows,
 // naming the language and the file's.
-TEST(EndToEndSteeringTest, AnUnlistedLanguageIsNamedWithTheLanguagesOfTheHeader) {
+TEST(HeaptestSteeringTest, AnUnlistedLanguageIsNamedWithTheLanguagesOfTheHeader) {
     temp_folder here;
-    const answered_run run =
+    const program_run run =
         run_with(here.path(), {"--lng", shipped, "--language", "Klingon", "--json"});
     ASSERT_TRUE(answered(run));
-    EXPECT_EQ(exit_status(run), 0);
-    EXPECT_NE(run.out.find("LangNotListed"), std::string::npos);
-    EXPECT_EQ(run.err, "heaptest: language 'Klingon' is not in '" + shipped +
-                           "', whose header declares English, Deutsch\n");
+    EXPECT_EQ(run.exit_status(), 0);
+    EXPECT_NE(run.output.find("LangNotListed"), std::string::npos);
+    EXPECT_EQ(run.errors, "heaptest: language 'Klingon' is not in '" + shipped +
+                              "', whose header declares English, Deutsch\n");
 }
 
 // A name the user gave comes back with its control bytes escaped, on standard output (the
 // report of a language file that cannot be read) as on standard error (an unknown option).
-TEST(EndToEndSteeringTest, EchoedNamesHaveTheirControlBytesEscaped) {
-    const answered_run file = run_with({"--lng", "x\x1b[2J\a.lng", "--glyphs=never"});
-    EXPECT_NE(file.out.find("'x\\x1b[2J\\a.lng'"), std::string::npos) << file.out;
-    EXPECT_EQ(file.out.find('\x1b'), std::string::npos);
-    EXPECT_EQ(file.out.find('\a'), std::string::npos);
-    const answered_run option = run_with({"--\x1b]0;title\a"});
-    EXPECT_EQ(exit_status(option), 2);
-    EXPECT_EQ(option.err, "heaptest: unknown option '--\\x1b]0;title\\a' (see heaptest --help)\n");
+TEST(HeaptestSteeringTest, EchoedNamesHaveTheirControlBytesEscaped) {
+    const program_run file = run_with({"--lng", "x\x1b[2J\a.lng", "--glyphs=never"});
+    EXPECT_NE(file.output.find("'x\\x1b[2J\\a.lng'"), std::string::npos) << file.output;
+    EXPECT_EQ(file.output.find('\x1b'), std::string::npos);
+    EXPECT_EQ(file.output.find('\a'), std::string::npos);
+    const program_run option = run_with({"--\x1b]0;title\a"});
+    EXPECT_EQ(option.exit_status(), 2);
+    EXPECT_EQ(option.errors,
+              "heaptest: unknown option '--\\x1b]0;title\\a' (see heaptest --help)\n");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The views the options add to the program, end to end: the summary line, the language, the map
 // and page files and their bad values. The JSON output and the map's picture are checked against
 // their schema and as XML by check_views.py, the page's data by check_page.py.
-#include "support/answered_run.hpp"
+#include "support/program_runner.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,9 @@ namespace zo {
 namespace {
 
 using testing::answered;
-using testing::answered_run;
 using testing::contents;
-using testing::exit_status;
 using testing::program_folder;
+using testing::program_run;
 using testing::run_with;
 
 // What a summary line says, and what its dump adds up to.
@@ -75,15 +74,15 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // Every dump is followed by its summary line, whose figures are the dump's own; without the
 // summary lines the output is the plain run's, byte for byte.
-TEST(EndToEndViewsTest, ASummaryLineFollowsEveryDumpAndAddsItUp) {
-    const answered_run plain = run_with({"--iterations", "3000"});
-    const answered_run summary = run_with({"--iterations", "3000", "--summary"});
+TEST(HeaptestViewsTest, ASummaryLineFollowsEveryDumpAndAddsItUp) {
+    const program_run plain = run_with({"--iterations", "3000"});
+    const program_run summary = run_with({"--iterations", "3000", "--summary"});
     ASSERT_TRUE(answered(summary));
-    EXPECT_EQ(exit_status(summary), 0);
+    EXPECT_EQ(summary.exit_status(), 0);
     std::string without_summaries;
     std::vector<std::string> node_lines;
     int summaries = 0;
-    for (const std::string& line : lines_of(summary.out)) {
+    for (const std::string& line : lines_of(summary.output)) {
         if (line.rfind("summary: ", 0) == 0) {
             EXPECT_EQ(figures_of_summary(line), figures_of_dump(node_lines)) << line;
             ++summaries;
@@ -97,30 +96,30 @@ TEST(EndToEndViewsTest, ASummaryLineFollowsEveryDumpAndAddsItUp) {
         without_summaries += line + "\n";
     }
     EXPECT_EQ(summaries, 5); // start, after 0, 1024 and 2048 iterations, final
-    EXPECT_EQ(without_summaries, plain.out);
-    EXPECT_NE(summary.out.find("; comments (blocks/bytes): language file "), std::string::npos);
+    EXPECT_EQ(without_summaries, plain.output);
+    EXPECT_NE(summary.output.find("; comments (blocks/bytes): language file "), std::string::npos);
 }
 
 // The shipped file's German texts load as its English ones do, English being the default; the
 // heap holds other texts, so the first dump differs. A language the file does not list fails the
 // load, reported as any failed load is; then one line on standard error names the language and
 // those the header declares.
-TEST(EndToEndViewsTest, TheLanguageChoosesTheTextsTheFileLoads) {
+TEST(HeaptestViewsTest, TheLanguageChoosesTheTextsTheFileLoads) {
     const auto first_dump = [](const std::vector<std::string>& arguments) {
-        const answered_run run = run_with(arguments);
-        EXPECT_EQ(exit_status(run), 0);
-        EXPECT_EQ(run.out.find("error report"), std::string::npos);
-        return run.out.substr(0, run.out.find("\nafter 0 iterations\n"));
+        const program_run run = run_with(arguments);
+        EXPECT_EQ(run.exit_status(), 0);
+        EXPECT_EQ(run.output.find("error report"), std::string::npos);
+        return run.output.substr(0, run.output.find("\nafter 0 iterations\n"));
     };
     const std::string plain = first_dump({"--iterations", "1"});
     EXPECT_EQ(first_dump({"--iterations", "1", "--language", "English"}), plain);
     EXPECT_NE(first_dump({"--iterations", "1", "--language", "Deutsch"}), plain);
 
-    const answered_run klingon = run_with({"--language", "Klingon"});
+    const program_run klingon = run_with({"--language", "Klingon"});
     ASSERT_TRUE(answered(klingon));
-    EXPECT_EQ(exit_status(klingon), 0);
+    EXPECT_EQ(klingon.exit_status(), 0);
     EXPECT_EQ(
-        klingon.out,
+        klingon.output,
         "12345678901234567890\n"
         "\x10"
         "error report:  program location otherlib\\parser(118)\n"
@@ -128,12 +127,12 @@ TEST(EndToEndViewsTest, TheLanguageChoosesTheTextsTheFileLoads) {
         "line 39, col 1\n"
         "LangNotListed\n"
         "\"[unknown error]         % the name of an error code that has no name of its own\"\n");
-    EXPECT_EQ(klingon.err, "heaptest: language 'Klingon' is not in 'errors.lng', whose header "
-                           "declares English, Deutsch\n");
+    EXPECT_EQ(klingon.errors, "heaptest: language 'Klingon' is not in 'errors.lng', whose header "
+                              "declares English, Deutsch\n");
 }
 
 // A map file that cannot be created stops the program before the test starts.
-TEST(EndToEndViewsTest, AMapFileThatCannotBeCreatedIsRefusedWithStatusTwo) {
+TEST(HeaptestViewsTest, AMapFileThatCannotBeCreatedIsRefusedWithStatusTwo) {
     const struct {
         std::vector<std::string> arguments;
         std::string complaint;
@@ -150,25 +149,25 @@ TEST(EndToEndViewsTest, AMapFileThatCannotBeCreatedIsRefusedWithStatusTwo) {
          "cannot create the page file 'errors.lng': it is the language file"},
     };
     for (const auto& c : cases) {
-        const answered_run run = run_with(c.arguments);
+        const program_run run = run_with(c.arguments);
         ASSERT_TRUE(answered(run)) << c.complaint;
-        EXPECT_EQ(exit_status(run), 2) << c.complaint;
-        EXPECT_EQ(run.out, "") << c.complaint;
-        EXPECT_EQ(run.err, "heaptest: " + c.complaint + "\n");
+        EXPECT_EQ(run.exit_status(), 2) << c.complaint;
+        EXPECT_EQ(run.output, "") << c.complaint;
+        EXPECT_EQ(run.errors, "heaptest: " + c.complaint + "\n");
     }
 }
 
 // The map and the page are written as the program ends, whatever ended it, and change nothing of
 // the output.
-TEST(EndToEndViewsTest, TheMapAndThePageAreWrittenAsTheProgramEnds) {
-    const answered_run plain = run_with({"--iterations", "5000"});
+TEST(HeaptestViewsTest, TheMapAndThePageAreWrittenAsTheProgramEnds) {
+    const program_run plain = run_with({"--iterations", "5000"});
     const program_folder f;
-    const answered_run mapped =
+    const program_run mapped =
         run_with(f.folder.path(), {"--iterations", "5000", "--map", "m.svg", "--html", "p.html"});
     ASSERT_TRUE(answered(mapped));
-    EXPECT_EQ(exit_status(mapped), 0);
-    EXPECT_EQ(mapped.out, plain.out);
-    EXPECT_EQ(mapped.err, "");
+    EXPECT_EQ(mapped.exit_status(), 0);
+    EXPECT_EQ(mapped.output, plain.output);
+    EXPECT_EQ(mapped.errors, "");
     const std::string svg = contents(f.folder.path() / "m.svg");
     EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
@@ -178,9 +177,9 @@ TEST(EndToEndViewsTest, TheMapAndThePageAreWrittenAsTheProgramEnds) {
 
     // No language file: the run ends with its error report, before any dump.
     const testing::temp_folder empty;
-    const answered_run failed = run_with(empty.path(), {"--map", "m.svg", "--html", "p.html"});
-    EXPECT_EQ(exit_status(failed), 0);
-    EXPECT_NE(failed.out.find("fileIO error  file errors.lng"), std::string::npos);
+    const program_run failed = run_with(empty.path(), {"--map", "m.svg", "--html", "p.html"});
+    EXPECT_EQ(failed.exit_status(), 0);
+    EXPECT_NE(failed.output.find("fileIO error  file errors.lng"), std::string::npos);
     EXPECT_NE(contents(empty.path() / "m.svg").find("before its first dump"), std::string::npos);
     EXPECT_NE(contents(empty.path() / "p.html").find(R"("error":"\u25baerror report:  program )"),
               std::string::npos);
@@ -188,18 +187,19 @@ TEST(EndToEndViewsTest, TheMapAndThePageAreWrittenAsTheProgramEnds) {
 
 // The page is put in place as the map is: a write that the file-size limit stops leaves the page
 // that was there, and is status 1 after the whole output; the map beside it is still written.
-TEST(EndToEndViewsTest, APageThatCannotBeWrittenLeavesTheOldOneInPlace) {
+TEST(HeaptestViewsTest, APageThatCannotBeWrittenLeavesTheOldOneInPlace) {
     const program_folder f;
     f.folder.write("page.html", "an earlier page\n");
-    const testing::watched_run run = testing::run_watched(
-        f.folder.path(),
-        [] {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit small{100000, 100000}; // the map fits, the page does not
-            ::setrlimit(RLIMIT_FSIZE, &small);
-        },
-        [](testing::watched_program&) {},
-        {"--iterations", "20000", "--map", "map.svg", "--html", "page.html"});
+    const program_run run = testing::run(
+        {.folder = f.path(),
+         .arguments = {"--iterations", "20000", "--map", "map.svg", "--html", "page.html"},
+         .child_setup =
+             [] {
+                 ::signal(SIGXFSZ, SIG_IGN);
+                 const rlimit small{100000, 100000}; // the map fits, the page does not
+                 ::setrlimit(RLIMIT_FSIZE, &small);
+             },
+         .time_limit = testing::watchdog_limit});
     EXPECT_TRUE(run.exited_with(1)) << run.status;
     EXPECT_TRUE(testing::ends_with_final_dump(run.output));
     EXPECT_EQ(run.errors, "heaptest: cannot write the page file 'page.html': File too large\n");

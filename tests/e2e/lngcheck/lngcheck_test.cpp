@@ -4,13 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace zo {
@@ -18,68 +13,19 @@ namespace {
 
 const std::filesystem::path fixtures = ZO_LNGCHECK_FIXTURES;
 
-struct lngcheck_run {
-    std::string output;
-    std::string errors;
-    int status = -1; // the exit status, or -1 when the program did not exit
-};
+using testing::program_run;
 
-std::string read_all(int fd) {
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return bytes;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-// Runs lngcheck with `arguments` in the fixtures' folder. Its outputs are small enough for the
-// pipes to hold, so standard output is read to its end before standard error.
-lngcheck_run run_lngcheck(const std::vector<std::string>& arguments) {
-    int out[2];
-    int err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) {
-        std::abort();
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        for (const int fd : {out[0], out[1], err[0], err[1]}) {
-            ::close(fd);
-        }
-        if (::chdir(fixtures.c_str()) != 0) {
-            ::_exit(126);
-        }
-        ::execv(ZO_LNGCHECK_PATH, testing::c_texts(ZO_LNGCHECK_PATH, arguments).data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    lngcheck_run run;
-    run.output = read_all(out[0]);
-    run.errors = read_all(err[0]);
-    ::close(out[0]);
-    ::close(err[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+// Runs lngcheck with `arguments` in the fixtures' folder.
+program_run run_lngcheck(const std::vector<std::string>& arguments) {
+    return testing::run({.program = ZO_LNGCHECK_PATH, .folder = fixtures, .arguments = arguments});
 }
 
 std::string golden(const std::string& name) {
-    std::ifstream in(fixtures / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return testing::contents(fixtures / name);
 }
 
 // Every kind of finding, as lines and as JSON, with the status it gives.
-TEST(LngcheckEndToEndTest, FindingsMatchTheirGoldenOutputAndStatus) {
+TEST(LngcheckTest, FindingsMatchTheirGoldenOutputAndStatus) {
     const struct {
         std::vector<std::string> arguments;
         const char* expected;
@@ -99,67 +45,66 @@ TEST(LngcheckEndToEndTest, FindingsMatchTheirGoldenOutputAndStatus) {
         {{"undeclared.lng"}, "undeclared.out", 1},
     };
     for (const auto& c : cases) {
-        const lngcheck_run run = run_lngcheck(c.arguments);
+        const program_run run = run_lngcheck(c.arguments);
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(run.output, golden(c.expected));
-        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.exit_status(), c.status);
         EXPECT_EQ(run.errors, "");
     }
 }
 
-TEST(LngcheckEndToEndTest, TheExampleHeaderErrorReadsAsAnEditorExpectsIt) {
-    const lngcheck_run run = run_lngcheck({"header.lng"});
+TEST(LngcheckTest, TheExampleHeaderErrorReadsAsAnEditorExpectsIt) {
+    const program_run run = run_lngcheck({"header.lng"});
     EXPECT_EQ(run.output, "header.lng:1:10: error: a comma is expected here (NoComma, code 17)\n"
                           "#English German\n"
                           "         ^\n");
 }
 
-TEST(LngcheckEndToEndTest, TheShippedFileIsCleanForEachLanguageEvenWhenStrict) {
+TEST(LngcheckTest, TheShippedFileIsCleanForEachLanguageEvenWhenStrict) {
     const std::string shipped = "../../../../errors.lng";
     const std::string english = shipped + ": English: 19 of 19 sets used, 114 of 114 elements "
                                           "translated; 0 errors, 0 warnings, 0 notes\n";
     const std::string german = shipped + ": Deutsch: 19 of 19 sets used, 114 of 114 elements "
                                          "translated; 0 errors, 0 warnings, 0 notes\n";
-    lngcheck_run run = run_lngcheck({"--strict", shipped});
+    program_run run = run_lngcheck({"--strict", shipped});
     EXPECT_EQ(run.output, english + german);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.exit_status(), 0);
     run = run_lngcheck({"--language", "Deutsch", "--language=Deutsch", shipped});
     EXPECT_EQ(run.output, german);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.exit_status(), 0);
     run = run_lngcheck({"--language", "Latin", "--language", "English", shipped});
     EXPECT_EQ(run.output,
               shipped + ": error: language \"Latin\" is not declared by the header\n" + english);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.exit_status(), 1);
 }
 
-TEST(LngcheckEndToEndTest, AFileThatCannotBeReadIsAnError) {
-    const lngcheck_run missing = run_lngcheck({"missing.lng"});
+TEST(LngcheckTest, AFileThatCannotBeReadIsAnError) {
+    const program_run missing = run_lngcheck({"missing.lng"});
     EXPECT_EQ(missing.output,
               "missing.lng: error: cannot read the file: no such file or directory\n");
-    EXPECT_EQ(missing.status, 1);
-    const lngcheck_run folder = run_lngcheck({"--", "."});
+    EXPECT_EQ(missing.exit_status(), 1);
+    const program_run folder = run_lngcheck({"--", "."});
     EXPECT_EQ(folder.output, ".: error: cannot read the file: not a regular file\n");
-    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.exit_status(), 1);
 }
 
 // Without --language the file is also checked for English, which the program loads by default:
 // a header without it fails where, and with the code, the program's own load fails.
-TEST(LngcheckEndToEndTest, TheEnglishRuleFailsWhereTheProgramFails) {
+TEST(LngcheckTest, TheEnglishRuleFailsWhereTheProgramFails) {
     testing::temp_folder folder;
     std::filesystem::copy_file(fixtures / "english.lng", folder.path() / "errors.lng");
-    const testing::program_run program =
-        testing::run_program(folder.path(), [](const std::string&) { return false; });
+    const testing::program_run program = testing::run({.folder = folder.path()});
     EXPECT_NE(program.output.find("line 3, col 1\nLangNotListed\n"), std::string::npos)
         << program.output;
     EXPECT_TRUE(run_lngcheck({"english.lng"})
                     .output.starts_with("english.lng:3:1: error: the header does not declare "
                                         "this language (LangNotListed, code 19) [English]\n"));
-    EXPECT_EQ(run_lngcheck({"--language", "Deutsch", "english.lng"}).status, 0);
+    EXPECT_EQ(run_lngcheck({"--language", "Deutsch", "english.lng"}).exit_status(), 0);
 }
 
 // The command lines: each option, each bad value, with its status; a usage error is one line on
 // standard error, in the form heaptest gives it.
-TEST(LngcheckEndToEndTest, EachCommandLineGivesItsOutcomeAndStatus) {
+TEST(LngcheckTest, EachCommandLineGivesItsOutcomeAndStatus) {
     const std::string usage = run_lngcheck({"--help"}).output;
     EXPECT_TRUE(usage.starts_with("usage: lngcheck [--language NAME]... [--strict] [--json] "
                                   "[--] FILE\n"))
@@ -192,9 +137,9 @@ TEST(LngcheckEndToEndTest, EachCommandLineGivesItsOutcomeAndStatus) {
         {{"--", "--json"}, 1, "--json: error: cannot read the file", ""},
     };
     for (const auto& c : cases) {
-        const lngcheck_run run = run_lngcheck(c.arguments);
+        const program_run run = run_lngcheck(c.arguments);
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.exit_status(), c.status);
         if (c.output_begins.empty()) {
             EXPECT_EQ(run.output, "");
         } else {
@@ -206,11 +151,11 @@ TEST(LngcheckEndToEndTest, EachCommandLineGivesItsOutcomeAndStatus) {
 
 // A file name is shown as the file's texts are, its control bytes escaped, so that no name can
 // work the terminal.
-TEST(LngcheckEndToEndTest, AFileNameHasItsControlBytesEscaped) {
+TEST(LngcheckTest, AFileNameHasItsControlBytesEscaped) {
     testing::temp_folder folder;
     const std::string name = "x\x1b[2J\a.lng";
     folder.write(name, "#English\n[range_error]\nEnglish: \"index %d\"\n");
-    const lngcheck_run run = run_lngcheck({(folder.path() / name).string()});
+    const program_run run = run_lngcheck({(folder.path() / name).string()});
     const std::string shown = (folder.path() / "x\\x1b[2J\\a.lng").string();
     EXPECT_TRUE(run.output.starts_with(shown + ": note: ")) << run.output;
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos);

@@ -7,7 +7,7 @@ namespace {
 
 // Control bytes as the language file's texts escape them, C1 controls and bytes outside UTF-8
 // as \xNN, a backslash doubled; every other character as it is.
-TEST(ShownTest, WhatAUserTypedIsShownWithoutItsControls) {
+TEST(CliShownTest, WhatAUserTypedIsShownWithoutItsControls) {
     const struct {
         std::string bytes;
         std::string shown;

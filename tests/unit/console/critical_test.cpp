@@ -21,12 +21,12 @@ namespace {
 
 using testing::raised;
 
-class CriticalTest : public testing::file_layer_test {};
+class ConsoleCriticalTest : public testing::file_layer_test {};
 
 constexpr std::uint16_t key_word_x = 0x2D78;
 constexpr std::uint16_t key_word_f1 = 0x3B00;
 
-TEST_F(CriticalTest, TheRecordingRoutineNotesTheCodePlusOneAndFailsTheCall) {
+TEST_F(ConsoleCriticalTest, TheRecordingRoutineNotesTheCodePlusOneAndFailsTheCall) {
     install_critical_handler();
     const machine::interrupt_frame frame =
         machine::raise_interrupt(machine::int_critical_error, {0x1802, 0xAB02});
@@ -37,7 +37,7 @@ TEST_F(CriticalTest, TheRecordingRoutineNotesTheCodePlusOneAndFailsTheCall) {
     EXPECT_EQ(critical_code, 256);
 }
 
-TEST_F(CriticalTest, ThePromptShowsFiveLinesAndWaitsForEnterOrEscape) {
+TEST_F(ConsoleCriticalTest, ThePromptShowsFiveLinesAndWaitsForEnterOrEscape) {
     struct {
         const char* message;
         std::int16_t handle;
@@ -68,7 +68,7 @@ TEST_F(CriticalTest, ThePromptShowsFiveLinesAndWaitsForEnterOrEscape) {
     }
 }
 
-TEST_F(CriticalTest, EnterRepeatsAnOpenOfADriveThatWasNotReady) {
+TEST_F(ConsoleCriticalTest, EnterRepeatsAnOpenOfADriveThatWasNotReady) {
     put_on_drive("errors.lng", "x");
     install_critical_handler();
     machine::console_capture out;
@@ -81,7 +81,7 @@ TEST_F(CriticalTest, EnterRepeatsAnOpenOfADriveThatWasNotReady) {
     primio_close(h);
 }
 
-TEST_F(CriticalTest, WithoutTheHandlerAMissingDiskJustFailsTheCall) {
+TEST_F(ConsoleCriticalTest, WithoutTheHandlerAMissingDiskJustFailsTheCall) {
     put_on_drive("errors.lng", "x");
     machine::set_interrupt_vector(machine::int_critical_error, {nullptr});
     machine::console_capture out;
@@ -95,7 +95,7 @@ TEST_F(CriticalTest, WithoutTheHandlerAMissingDiskJustFailsTheCall) {
 }
 
 // The prompt's table is process-wide and consulted once, so the translation runs in a child.
-TEST_F(CriticalTest, TheLanguageFileGivesThePromptAndOperationTexts) {
+TEST_F(ConsoleCriticalTest, TheLanguageFileGivesThePromptAndOperationTexts) {
     EXPECT_EXIT(
         {
             testing::test_source src({{"@%prompts", {"Kritischer Fehler!", "Enter/ESC"}},
@@ -147,7 +147,7 @@ std::pair<int, std::string> prompt_on_terminal(const char* typed) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shown};
 }
 
-TEST_F(CriticalTest, OnATerminalEnterRetriesAndEscapeAborts) {
+TEST_F(ConsoleCriticalTest, OnATerminalEnterRetriesAndEscapeAborts) {
     struct {
         const char* typed;
         int answer;

@@ -9,9 +9,9 @@ namespace zo {
 namespace {
 
 // Standard input is an empty pipe that stays open unless a test ends it.
-class KeyboardTest : public testing::piped_stdin {};
+class ConsoleKeyboardTest : public testing::piped_stdin {};
 
-TEST_F(KeyboardTest, KeyCodesAreTheCharacterOrHexHundredPlusTheScanCode) {
+TEST_F(ConsoleKeyboardTest, KeyCodesAreTheCharacterOrHexHundredPlusTheScanCode) {
     struct {
         std::uint16_t bios_word;
         std::uint16_t code;
@@ -33,7 +33,7 @@ TEST_F(KeyboardTest, KeyCodesAreTheCharacterOrHexHundredPlusTheScanCode) {
     }
 }
 
-TEST_F(KeyboardTest, KeyWaitingNeverRemovesTheKey) {
+TEST_F(ConsoleKeyboardTest, KeyWaitingNeverRemovesTheKey) {
     EXPECT_EQ(key_waiting(), 0);
     machine::type_ahead(0x3B00);
     EXPECT_EQ(key_waiting(), 1);
@@ -42,7 +42,7 @@ TEST_F(KeyboardTest, KeyWaitingNeverRemovesTheKey) {
     EXPECT_EQ(key_waiting(), 0);
 }
 
-TEST_F(KeyboardTest, FlushKeysDropsWhatWaitsAndReturnsWhenNothingDoes) {
+TEST_F(ConsoleKeyboardTest, FlushKeysDropsWhatWaitsAndReturnsWhenNothingDoes) {
     flush_keys();
     machine::type_ahead(0x1C0D);
     machine::type_ahead(0x011B);
@@ -53,7 +53,7 @@ TEST_F(KeyboardTest, FlushKeysDropsWhatWaitsAndReturnsWhenNothingDoes) {
     EXPECT_EQ(bios_shift_state(), 0);
 }
 
-TEST_F(KeyboardTest, AtTheEndOfInputGetKeyAnswersEscape) {
+TEST_F(ConsoleKeyboardTest, AtTheEndOfInputGetKeyAnswersEscape) {
     type("\r");
     end_input();
     EXPECT_EQ(get_key(), 13);

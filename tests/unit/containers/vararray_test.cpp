@@ -116,7 +116,7 @@ template <class T> struct plain_records {
     static void expect_live_slots(const array&) {}
 };
 
-template <class Kind> class VararrayTest : public ::testing::Test {
+template <class Kind> class ContainersVararrayTest : public ::testing::Test {
   protected:
     using array = typename Kind::array;
 
@@ -155,9 +155,9 @@ template <class Kind> class VararrayTest : public ::testing::Test {
 using array_kinds =
     ::testing::Types<constructed_elements<tracked_node>, constructed_elements<tracked_text>,
                      plain_records<plain_record>, plain_records<wide_record>, plain_records<char>>;
-TYPED_TEST_SUITE(VararrayTest, array_kinds);
+TYPED_TEST_SUITE(ContainersVararrayTest, array_kinds);
 
-TYPED_TEST(VararrayTest, GrowsByDeltaOrToTheNeedWhenThatIsMore) {
+TYPED_TEST(ContainersVararrayTest, GrowsByDeltaOrToTheNeedWhenThatIsMore) {
     struct growth {
         std::int16_t initial;
         int filled;
@@ -189,7 +189,7 @@ TYPED_TEST(VararrayTest, GrowsByDeltaOrToTheNeedWhenThatIsMore) {
     }
 }
 
-TYPED_TEST(VararrayTest, ConstructionWithoutCapacityOwnsNoBlock) {
+TYPED_TEST(ContainersVararrayTest, ConstructionWithoutCapacityOwnsNoBlock) {
     const std::uint16_t blocks = testing::blocks_in_use();
     typename TestFixture::array a(0);
     EXPECT_EQ(a.data, nullptr);
@@ -198,7 +198,7 @@ TYPED_TEST(VararrayTest, ConstructionWithoutCapacityOwnsNoBlock) {
     EXPECT_EQ(testing::blocks_in_use(), blocks);
 }
 
-TYPED_TEST(VararrayTest, DefaultBlockHasFiveSlotsAndTheTemplatesComment) {
+TYPED_TEST(ContainersVararrayTest, DefaultBlockHasFiveSlotsAndTheTemplatesComment) {
     typename TestFixture::array a;
     using element = typename TestFixture::element;
     ASSERT_NE(a.data, nullptr);
@@ -214,7 +214,7 @@ TYPED_TEST(VararrayTest, DefaultBlockHasFiveSlotsAndTheTemplatesComment) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data) % alignof(element), 0u);
 }
 
-TYPED_TEST(VararrayTest, InsertMovesTheTailUpAndAppendsForPositionsOutside) {
+TYPED_TEST(ContainersVararrayTest, InsertMovesTheTailUpAndAppendsForPositionsOutside) {
     struct insertion {
         std::int16_t n;
         std::int16_t position;
@@ -238,14 +238,14 @@ TYPED_TEST(VararrayTest, InsertMovesTheTailUpAndAppendsForPositionsOutside) {
     }
 }
 
-TYPED_TEST(VararrayTest, InsertedSlotsInsideKeepCopiesOfTheMovedElements) {
+TYPED_TEST(ContainersVararrayTest, InsertedSlotsInsideKeepCopiesOfTheMovedElements) {
     typename TestFixture::array a;
     TestFixture::fill(a, {1, 2, 3});
     a.insert(2, 1);
     EXPECT_EQ(TestFixture::tags_of(a), (std::vector<int>{1, 2, 3, 2, 3}));
 }
 
-TYPED_TEST(VararrayTest, RemoveMovesTheTailDownAndTakesTheLastForPositionsOutside) {
+TYPED_TEST(ContainersVararrayTest, RemoveMovesTheTailDownAndTakesTheLastForPositionsOutside) {
     struct removal {
         std::int16_t n;
         std::int16_t position;
@@ -268,7 +268,7 @@ TYPED_TEST(VararrayTest, RemoveMovesTheTailDownAndTakesTheLastForPositionsOutsid
     }
 }
 
-TYPED_TEST(VararrayTest, AccessOutsideTheElementsRaisesRangeErrorWithTheTemplatesSite) {
+TYPED_TEST(ContainersVararrayTest, AccessOutsideTheElementsRaisesRangeErrorWithTheTemplatesSite) {
     typename TestFixture::array a;
     TestFixture::fill(a, {1, 2});
     const auto& read_only = a;
@@ -285,7 +285,7 @@ TYPED_TEST(VararrayTest, AccessOutsideTheElementsRaisesRangeErrorWithTheTemplate
     }
 }
 
-TYPED_TEST(VararrayTest, AssignmentClearsThenGrowsToTheSourceCount) {
+TYPED_TEST(ContainersVararrayTest, AssignmentClearsThenGrowsToTheSourceCount) {
     typename TestFixture::array source;
     TestFixture::fill(source, {1, 2, 3, 4, 5, 6, 7});
     typename TestFixture::array target;
@@ -299,7 +299,7 @@ TYPED_TEST(VararrayTest, AssignmentClearsThenGrowsToTheSourceCount) {
     EXPECT_EQ(TestFixture::tags_of(target), (std::vector<int>{42, 2, 3, 4, 5, 6, 7}));
 }
 
-TYPED_TEST(VararrayTest, CopyConstructionStartsEmptyAndAssigns) {
+TYPED_TEST(ContainersVararrayTest, CopyConstructionStartsEmptyAndAssigns) {
     typename TestFixture::array source;
     TestFixture::fill(source, {1, 2, 3, 4, 5, 6, 7});
     const typename TestFixture::array copy(source);
@@ -312,7 +312,7 @@ TYPED_TEST(VararrayTest, CopyConstructionStartsEmptyAndAssigns) {
     EXPECT_EQ(copy_of_empty.capacity, 0);
 }
 
-TYPED_TEST(VararrayTest, SelfAssignmentKeepsTheElements) {
+TYPED_TEST(ContainersVararrayTest, SelfAssignmentKeepsTheElements) {
     typename TestFixture::array a;
     TestFixture::fill(a, {1, 2, 3});
     auto& same = a;
@@ -320,7 +320,7 @@ TYPED_TEST(VararrayTest, SelfAssignmentKeepsTheElements) {
     EXPECT_EQ(TestFixture::tags_of(a), (std::vector<int>{1, 2, 3}));
 }
 
-TYPED_TEST(VararrayTest, ClearReleasesTheBlockAndZeroesTheHeader) {
+TYPED_TEST(ContainersVararrayTest, ClearReleasesTheBlockAndZeroesTheHeader) {
     const std::uint16_t blocks = testing::blocks_in_use();
     typename TestFixture::array a;
     TestFixture::fill(a, {1, 2, 3});
@@ -335,7 +335,7 @@ TYPED_TEST(VararrayTest, ClearReleasesTheBlockAndZeroesTheHeader) {
 
 // The block is sized in 32 bits: a need beyond 65535 bytes, or beyond a 16-bit count, fails in
 // the heap instead of wrapping to a small block, and the array stays as it was.
-TYPED_TEST(VararrayTest, GrowthPastSixtyFourKilobytesRaisesMemoryErrorAndKeepsTheArray) {
+TYPED_TEST(ContainersVararrayTest, GrowthPastSixtyFourKilobytesRaisesMemoryErrorAndKeepsTheArray) {
     using element = typename TestFixture::element;
     const auto just_too_many =
         static_cast<std::int16_t>(std::min<std::size_t>(0xFFFF / sizeof(element) + 1, 32767));

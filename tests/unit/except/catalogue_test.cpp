@@ -44,7 +44,7 @@ const std::vector<expected_set> expected = {
     {"@%read", 1, {}},
 };
 
-TEST(CatalogueTest, ListsEverySetWithItsSizeAndTheKindOfEachElement) {
+TEST(ExceptCatalogueTest, ListsEverySetWithItsSizeAndTheKindOfEachElement) {
     const auto sets = message_catalogue();
     ASSERT_EQ(sets.size(), expected.size());
     for (std::size_t s = 0; s < sets.size(); ++s) {
@@ -60,7 +60,7 @@ TEST(CatalogueTest, ListsEverySetWithItsSizeAndTheKindOfEachElement) {
     }
 }
 
-TEST(CatalogueTest, ShowsTheBuiltInTextsAndKeysAsThemselves) {
+TEST(ExceptCatalogueTest, ShowsTheBuiltInTextsAndKeysAsThemselves) {
     const struct {
         const char* set;
         std::size_t element;
@@ -86,7 +86,7 @@ TEST(CatalogueTest, ShowsTheBuiltInTextsAndKeysAsThemselves) {
     }
 }
 
-TEST(CatalogueTest, FindsSetsByTheirExactNameOnly) {
+TEST(ExceptCatalogueTest, FindsSetsByTheirExactNameOnly) {
     std::set<std::string> names;
     for (const catalogued_set* set : message_catalogue()) {
         EXPECT_EQ(catalogued(set->name()), set);
@@ -99,7 +99,7 @@ TEST(CatalogueTest, FindsSetsByTheirExactNameOnly) {
 }
 
 // Tables are consulted once per process, so this runs in a freshly started child process.
-TEST(CatalogueTest, SeesTheTablesThemselvesOnceTheyAreLocalized) {
+TEST(ExceptCatalogueTest, SeesTheTablesThemselvesOnceTheyAreLocalized) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

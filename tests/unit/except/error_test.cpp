@@ -25,7 +25,7 @@ class sized_error : public error {
     std::string body_;
 };
 
-TEST(ErrorTextBufferTest, ReserveGrowsToEveryLargerNeedAndShrinksPastAHundred) {
+TEST(ExceptErrorTextBufferTest, ReserveGrowsToEveryLargerNeedAndShrinksPastAHundred) {
     error_text_buffer.reserve(200);
     ASSERT_EQ(error_text_buffer.capacity, 200);
     const struct {
@@ -51,7 +51,7 @@ TEST(ErrorTextBufferTest, ReserveGrowsToEveryLargerNeedAndShrinksPastAHundred) {
     }
 }
 
-TEST(ErrorTextBufferTest, TheNextTextReplacesTheFirstInTheSameBlock) {
+TEST(ExceptErrorTextBufferTest, TheNextTextReplacesTheFirstInTheSameBlock) {
     const sized_error a(40, "first text");
     const sized_error b(40, "second");
     const char* first = a.text();
@@ -60,26 +60,26 @@ TEST(ErrorTextBufferTest, TheNextTextReplacesTheFirstInTheSameBlock) {
     EXPECT_STREQ(first, "second");
 }
 
-TEST(ErrorTextBufferTest, TheBufferBlockComesFromTheGlobalHeap) {
+TEST(ExceptErrorTextBufferTest, TheBufferBlockComesFromTheGlobalHeap) {
     error_text_buffer.reserve(300);
     const std::int16_t k = global_heap.node_of(error_text_buffer.block);
     EXPECT_EQ(global_heap.nodes[k].size, 302u);
     EXPECT_EQ(global_heap.nodes[k].comment, nullptr);
 }
 
-using ErrorTextBufferDeathTest = ::testing::Test;
+using ExceptErrorTextBufferDeathTest = ::testing::Test;
 
 // The fatal abort line goes to standard output; death tests read standard error.
 void with_stdout_on_stderr() {
     ::dup2(2, 1);
 }
 
-TEST(ErrorTextBufferDeathTest, ATextThatFillsTheBufferExactlyIsAFatalAbort) {
+TEST(ExceptErrorTextBufferDeathTest, ATextThatFillsTheBufferExactlyIsAFatalAbort) {
     EXPECT_DEATH((with_stdout_on_stderr(), sized_error(10, "0123456789").text()),
                  "\nfatal error! \\[except\\(61\\)\\]\n");
 }
 
-TEST(ErrorTextBufferDeathTest, FatalAbortPrintsTheDefaultFormat) {
+TEST(ExceptErrorTextBufferDeathTest, FatalAbortPrintsTheDefaultFormat) {
     EXPECT_DEATH((with_stdout_on_stderr(), fatal_abort("zoheap\\zoheap", 185)),
                  "fatal error! \\[zoheap.zoheap\\(185\\)\\]");
 }
@@ -87,7 +87,7 @@ TEST(ErrorTextBufferDeathTest, FatalAbortPrintsTheDefaultFormat) {
 // The first output of a process whose heap is already exhausted: the stream buffer cannot be
 // taken, and the line is written unbuffered. The child runs from a fresh start, so nothing has
 // been printed before.
-TEST(ErrorTextBufferDeathTest, FatalAbortAsTheFirstOutputOfAnExhaustedHeapIsStillPrinted) {
+TEST(ExceptErrorTextBufferDeathTest, FatalAbortAsTheFirstOutputOfAnExhaustedHeapIsStillPrinted) {
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
@@ -105,11 +105,11 @@ TEST(ErrorTextBufferDeathTest, FatalAbortAsTheFirstOutputOfAnExhaustedHeapIsStil
     GTEST_FLAG_SET(death_test_style, style);
 }
 
-TEST(ErrorTextBufferTest, ATextOfOneLessThanTheCapacityFits) {
+TEST(ExceptErrorTextBufferTest, ATextOfOneLessThanTheCapacityFits) {
     EXPECT_STREQ(sized_error(11, "0123456789").text(), "0123456789");
 }
 
-TEST(UnknownErrorTextTest, WithoutASourceItIsTheDefaultEveryTime) {
+TEST(ExceptErrorUnknownErrorTextTest, WithoutASourceItIsTheDefaultEveryTime) {
     EXPECT_STREQ(unknown_error_text(), "unknown error");
     EXPECT_STREQ(unknown_error_text(), "unknown error");
 }
@@ -121,9 +121,9 @@ namespace zo {
 namespace {
 
 // A heap failure must be reportable on the heap that just failed: the text goes to the fallback.
-using ErrorTextFallbackTest = ::testing::Test;
+using ExceptErrorTextFallbackTest = ::testing::Test;
 
-TEST(ErrorTextFallbackTest, EmptyListAfterEmptyListStillHasItsTextAndSoHasALongerOne) {
+TEST(ExceptErrorTextFallbackTest, EmptyListAfterEmptyListStillHasItsTextAndSoHasALongerOne) {
     EXPECT_EXIT(
         {
             error_text_buffer.reserve(0); // no block: the next text needs a new one
@@ -141,7 +141,7 @@ TEST(ErrorTextFallbackTest, EmptyListAfterEmptyListStillHasItsTextAndSoHasALonge
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(ErrorTextFallbackTest, OutOfMemoryAfterOutOfMemoryStillHasItsText) {
+TEST(ExceptErrorTextFallbackTest, OutOfMemoryAfterOutOfMemoryStillHasItsText) {
     EXPECT_EXIT(
         {
             error_text_buffer.reserve(0);
@@ -169,7 +169,7 @@ TEST(ErrorTextFallbackTest, OutOfMemoryAfterOutOfMemoryStillHasItsText) {
 namespace zo {
 namespace {
 
-TEST(ParseErrorTextTest, ASubjectTooLongForTheBufferIsShownCut) {
+TEST(ExceptErrorParseErrorTextTest, ASubjectTooLongForTheBufferIsShownCut) {
     std::string line(40000, 'x');
     char* subject = static_cast<char*>(allocate_plain(line.size() + 1));
     std::memcpy(subject, line.c_str(), line.size() + 1);

@@ -18,7 +18,7 @@ using testing::raised;
 using testing::test_source;
 
 // Sets last_dos_error for the length of a test and puts the old value back.
-class FileErrorTest : public ::testing::Test {
+class ExceptFileErrorTest : public ::testing::Test {
   protected:
     void TearDown() override { last_dos_error = saved_; }
 
@@ -26,7 +26,7 @@ class FileErrorTest : public ::testing::Test {
     std::uint16_t saved_ = last_dos_error;
 };
 
-TEST_F(FileErrorTest, TheConstructorTakesTheLastDosErrorOfThatMoment) {
+TEST_F(ExceptFileErrorTest, TheConstructorTakesTheLastDosErrorOfThatMoment) {
     last_dos_error = 5;
     const file_error e(2, 7, "file\\primio", 119);
     last_dos_error = 6;
@@ -37,7 +37,7 @@ TEST_F(FileErrorTest, TheConstructorTakesTheLastDosErrorOfThatMoment) {
     EXPECT_EQ(e.line, 119);
 }
 
-TEST_F(FileErrorTest, CodesNameTheOperationAndOthersReadAsUnknown) {
+TEST_F(ExceptFileErrorTest, CodesNameTheOperationAndOthersReadAsUnknown) {
     const char* names[] = {"Signature", "Create", "Open",  "Seek",     "Read",
                            "Write",     "CRC",    "Close", "BadHandle"};
     for (std::int16_t code = 0; code <= 8; ++code) {
@@ -48,7 +48,7 @@ TEST_F(FileErrorTest, CodesNameTheOperationAndOthersReadAsUnknown) {
     }
 }
 
-TEST_F(FileErrorTest, DosCodesWithoutATranslationReadAsTheEmptyText) {
+TEST_F(ExceptFileErrorTest, DosCodesWithoutATranslationReadAsTheEmptyText) {
     for (const std::uint16_t dos : {0, 2, 36}) {
         last_dos_error = dos;
         EXPECT_STREQ(file_error(2, -1, "m", 1).dos_text(), "") << dos;
@@ -59,7 +59,7 @@ TEST_F(FileErrorTest, DosCodesWithoutATranslationReadAsTheEmptyText) {
     }
 }
 
-TEST_F(FileErrorTest, TheTextNamesAHandleWithoutARecordedNameByItsNumber) {
+TEST_F(ExceptFileErrorTest, TheTextNamesAHandleWithoutARecordedNameByItsNumber) {
     last_dos_error = 2;
     struct {
         std::int16_t code;
@@ -76,7 +76,7 @@ TEST_F(FileErrorTest, TheTextNamesAHandleWithoutARecordedNameByItsNumber) {
     }
 }
 
-TEST_F(FileErrorTest, FileNameErrorsAreMessageErrorsOfTheFileNameModule) {
+TEST_F(ExceptFileErrorTest, FileNameErrorsAreMessageErrorsOfTheFileNameModule) {
     const char* texts[] = {"dots", "wild", "back", "noName", "noDrive", "unknown error"};
     for (std::int16_t code = 0; code <= 5; ++code) {
         const message_error e = raised<message_error>([&] { raise_filename_error(code, 64); });
@@ -86,7 +86,7 @@ TEST_F(FileErrorTest, FileNameErrorsAreMessageErrorsOfTheFileNameModule) {
     }
 }
 
-TEST_F(FileErrorTest, CriticalCodeTextNamesTheCodeAndResetsIt) {
+TEST_F(ExceptFileErrorTest, CriticalCodeTextNamesTheCodeAndResetsIt) {
     const char* names[] = {"CRIT_Ok",           "CRIT_WriteProtOn", "CRIT_UnknwnUnit",
                            "CRIT_DrvNotRdy",    "CRIT_InvaldCmd",   "CRIT_DataErr",
                            "CRIT_BadReqLength", "CRIT_Seek",        "CRIT_NotDosDisk",
@@ -105,9 +105,9 @@ TEST_F(FileErrorTest, CriticalCodeTextNamesTheCodeAndResetsIt) {
 }
 
 // The tables are process-wide and consulted once, so the translations run in a child process.
-using FileErrorTranslationTest = ::testing::Test;
+using ExceptFileErrorTranslationTest = ::testing::Test;
 
-TEST(FileErrorTranslationTest, TheLanguageFileGivesFormatCodeNamesAndDosTexts) {
+TEST(ExceptFileErrorTranslationTest, TheLanguageFileGivesFormatCodeNamesAndDosTexts) {
     EXPECT_EXIT(
         {
             test_source src({{"file_error text", {"Dateifehler %s: %s (%s)"}},
@@ -124,7 +124,7 @@ TEST(FileErrorTranslationTest, TheLanguageFileGivesFormatCodeNamesAndDosTexts) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(FileErrorTranslationTest, CriticalCodesAreLookedUpUntilALanguageGivesThem) {
+TEST(ExceptFileErrorTranslationTest, CriticalCodesAreLookedUpUntilALanguageGivesThem) {
     EXPECT_EXIT(
         {
             bool ok = true;

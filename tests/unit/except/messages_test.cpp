@@ -12,7 +12,7 @@ namespace {
 
 using testing::test_source;
 
-TEST(MessageStoreTest, FetchFindsTheFirstSetOfANameExactly) {
+TEST(ExceptMessagesStoreTest, FetchFindsTheFirstSetOfANameExactly) {
     test_source src({{"dup", {"one", "two", "three"}}, {"dup", {"other"}}, {"Case", {"C"}}});
     const char* texts[20] = {};
     std::int16_t numbers[20] = {};
@@ -27,21 +27,21 @@ TEST(MessageStoreTest, FetchFindsTheFirstSetOfANameExactly) {
     EXPECT_EQ(src.store_.fetch_messages("absent", texts, nullptr, 1), 0);
 }
 
-TEST(MessageStoreTest, AnAbsentTextIsHandedOutAsNull) {
+TEST(ExceptMessagesStoreTest, AnAbsentTextIsHandedOutAsNull) {
     test_source src({{"set", {"a", nullptr, "c"}}});
     const char* texts[3] = {"x", "y", "z"};
     EXPECT_EQ(src.store_.fetch_messages("set", texts, nullptr, 3), 3);
     EXPECT_EQ(texts[1], nullptr);
 }
 
-TEST(LocalizeTest, WithoutASourceNothingIsConsulted) {
+TEST(ExceptMessagesLocalizeTest, WithoutASourceNothingIsConsulted) {
     const char* table[1] = {"default"};
     EXPECT_FALSE(localize_messages("x", table, 1));
     const char* key = "@%open";
     EXPECT_EQ(localize_key(key), key);
 }
 
-TEST(LocalizeTest, KeysResolveEachTimeAndFallBackToTheKey) {
+TEST(ExceptMessagesLocalizeTest, KeysResolveEachTimeAndFallBackToTheKey) {
     const char* key = "@%open";
     const char* missing = "@%close";
     {
@@ -54,7 +54,7 @@ TEST(LocalizeTest, KeysResolveEachTimeAndFallBackToTheKey) {
     EXPECT_EQ(localize_key(key), key);
 }
 
-TEST(MessageTableTest, ATableIsReplacedOnceAndKeepsWhatTheSourceLacks) {
+TEST(ExceptMessagesTableTest, ATableIsReplacedOnceAndKeepsWhatTheSourceLacks) {
     message_table<3> table("words", message_kind::texts, {"one", "two", "three"});
     EXPECT_FALSE(table.localize()); // no source yet: defaults, tried again later
     EXPECT_STREQ(table[0], "one");
@@ -70,7 +70,7 @@ TEST(MessageTableTest, ATableIsReplacedOnceAndKeepsWhatTheSourceLacks) {
     EXPECT_STREQ(table[2], "three");
 }
 
-TEST(MessageTableTest, ASetMissingFromTheSourceLeavesTheDefaultsForGood) {
+TEST(ExceptMessagesTableTest, ASetMissingFromTheSourceLeavesTheDefaultsForGood) {
     message_table<1> table("fmt", message_kind::formats, {"value %d"});
     {
         test_source src({{"other", {"x"}}});
@@ -81,7 +81,7 @@ TEST(MessageTableTest, ASetMissingFromTheSourceLeavesTheDefaultsForGood) {
     EXPECT_STREQ(table[0], "value %d");
 }
 
-TEST(MessageTableTest, AFormatWithOtherConversionsIsIgnored) {
+TEST(ExceptMessagesTableTest, AFormatWithOtherConversionsIsIgnored) {
     message_table<4> table("formats", message_kind::formats,
                            {"a %d", "b %ld and %s", "c %s", "d 100%%"});
     test_source src({{"formats", {"A %s", "B %ld und %s", "C %s %s", "D %% %d"}}});
@@ -92,7 +92,7 @@ TEST(MessageTableTest, AFormatWithOtherConversionsIsIgnored) {
     EXPECT_STREQ(table[3], "d 100%%");
 }
 
-TEST(MessageTableTest, EachElementIsCheckedAsItsOwnKind) {
+TEST(ExceptMessagesTableTest, EachElementIsCheckedAsItsOwnKind) {
     message_table<3> table("mixed",
                            {message_kind::formats, message_kind::texts, message_kind::formats},
                            {"a %d", "none", "c %s"});
@@ -103,7 +103,7 @@ TEST(MessageTableTest, EachElementIsCheckedAsItsOwnKind) {
     EXPECT_STREQ(table[2], "C %s");
 }
 
-TEST(SameConversionsTest, OnlyPlainDLdAndSInTheSameOrderMatch) {
+TEST(ExceptMessagesSameConversionsTest, OnlyPlainDLdAndSInTheSameOrderMatch) {
     const struct {
         const char* candidate;
         const char* model;
@@ -130,7 +130,7 @@ TEST(SameConversionsTest, OnlyPlainDLdAndSInTheSameOrderMatch) {
     }
 }
 
-TEST(AcceptsMessageTest, ATextTakesAnyPresentTextAFormatOnlyItsOwnConversions) {
+TEST(ExceptMessagesAcceptsMessageTest, ATextTakesAnyPresentTextAFormatOnlyItsOwnConversions) {
     const struct {
         const char* found;
         const char* current;
@@ -152,12 +152,12 @@ TEST(AcceptsMessageTest, ATextTakesAnyPresentTextAFormatOnlyItsOwnConversions) {
 
 // The catalogue's tables are process-wide and consulted once, so these run in a freshly started
 // child process (the threadsafe style re-executes the test program).
-class CatalogueTranslationTest : public ::testing::Test {
+class ExceptMessagesCatalogueTranslationTest : public ::testing::Test {
   protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-TEST_F(CatalogueTranslationTest, MemoryFailureTextComesFromTheSourceOnceInstalled) {
+TEST_F(ExceptMessagesCatalogueTranslationTest, MemoryFailureTextComesFromTheSourceOnceInstalled) {
     EXPECT_EXIT(
         {
             const memory_failure before(BadPtr1, "zoheap\\zoheap", 185);
@@ -174,7 +174,8 @@ TEST_F(CatalogueTranslationTest, MemoryFailureTextComesFromTheSourceOnceInstalle
 
 // The text shown without a subject is an argument of the format, so a percent sign in it stays
 // as written; the formats beside it are still held to their conversions.
-TEST_F(CatalogueTranslationTest, ParseErrorTakesANoSubjectTextWithAPercentSignAsWritten) {
+TEST_F(ExceptMessagesCatalogueTranslationTest,
+       ParseErrorTakesANoSubjectTextWithAPercentSignAsWritten) {
     EXPECT_EXIT(
         {
             test_source src(
@@ -191,7 +192,7 @@ TEST_F(CatalogueTranslationTest, ParseErrorTakesANoSubjectTextWithAPercentSignAs
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(CatalogueTranslationTest, AFormatWithWrongConversionsKeepsTheDefault) {
+TEST_F(ExceptMessagesCatalogueTranslationTest, AFormatWithWrongConversionsKeepsTheDefault) {
     EXPECT_EXIT(
         {
             test_source src({{"memory_error", {"%s %s %s"}}, {"range_error", {"Index %d falsch"}}});

@@ -13,7 +13,7 @@ namespace zo {
 namespace {
 
 // A mounted temporary drive; `last_dos_error` is put back as it was.
-class DosTest : public testing::temporary_drive {
+class FileDosTest : public testing::temporary_drive {
   protected:
     void SetUp() override {
         temporary_drive::SetUp();
@@ -29,13 +29,13 @@ class DosTest : public testing::temporary_drive {
     std::uint16_t saved_error_ = 0;
 };
 
-TEST_F(DosTest, OpeningAMissingFileAnswersMinusOneAndFileNotFound) {
+TEST_F(FileDosTest, OpeningAMissingFileAnswersMinusOneAndFileNotFound) {
     last_dos_error = 0;
     EXPECT_EQ(dos_open("errors.lng", 0), -1);
     EXPECT_EQ(last_dos_error, 2);
 }
 
-TEST_F(DosTest, HandleRoutinesWriteTheErrorOnlyWhenTheyFail) {
+TEST_F(FileDosTest, HandleRoutinesWriteTheErrorOnlyWhenTheyFail) {
     const std::int16_t h = dos_open("FORTY.TXT", 0);
     ASSERT_GE(h, 5);
     char buffer[100];
@@ -50,7 +50,7 @@ TEST_F(DosTest, HandleRoutinesWriteTheErrorOnlyWhenTheyFail) {
     EXPECT_EQ(dos_close(-1), -1);
 }
 
-TEST_F(DosTest, SeekAnswersTheSizeFromTheEndAndAllBitsSetOnFailure) {
+TEST_F(FileDosTest, SeekAnswersTheSizeFromTheEndAndAllBitsSetOnFailure) {
     const std::int16_t h = dos_open("forty.txt", 2);
     ASSERT_GE(h, 5);
     EXPECT_EQ(dos_seek(h, 0, 2), 40);
@@ -61,7 +61,7 @@ TEST_F(DosTest, SeekAnswersTheSizeFromTheEndAndAllBitsSetOnFailure) {
     dos_close(h);
 }
 
-TEST_F(DosTest, WriteAndCreateAnswerAsTheOtherHandleRoutines) {
+TEST_F(FileDosTest, WriteAndCreateAnswerAsTheOtherHandleRoutines) {
     const std::int16_t h = dos_create("made.txt", 0);
     ASSERT_GE(h, 5);
     EXPECT_EQ(dos_write(h, "abc", 3), 3);
@@ -78,7 +78,7 @@ void fail_the_call(machine::interrupt_frame& frame) noexcept {
     frame.ax = static_cast<std::uint16_t>((frame.ax & 0xFF00) | 3);
 }
 
-TEST_F(DosTest, ACriticalErrorFailsTheRoutineWithNineteenPlusItsNumber) {
+TEST_F(FileDosTest, ACriticalErrorFailsTheRoutineWithNineteenPlusItsNumber) {
     const machine::interrupt_vector saved =
         machine::get_interrupt_vector(machine::int_critical_error);
     for (machine::interrupt_routine routine : {machine::interrupt_routine{}, &fail_the_call}) {
@@ -92,7 +92,7 @@ TEST_F(DosTest, ACriticalErrorFailsTheRoutineWithNineteenPlusItsNumber) {
 }
 
 // A DOS memory arena of 64 paragraphs over a local buffer: its free block starts at segment 2.
-class DosMemoryTest : public DosTest {
+class FileDosMemoryTest : public FileDosTest {
   protected:
     std::uint16_t paragraphs_of(const void* block) const {
         std::uint16_t size;
@@ -107,7 +107,7 @@ class DosMemoryTest : public DosTest {
     machine::dos_memory memory_{std::span<std::byte>(arena_), 0, 1, 0x0100};
 };
 
-TEST_F(DosMemoryTest, AllocationRoundsBytesUpToParagraphs) {
+TEST_F(FileDosMemoryTest, AllocationRoundsBytesUpToParagraphs) {
     struct {
         std::uint32_t bytes;
         std::uint16_t paragraphs;
@@ -121,7 +121,7 @@ TEST_F(DosMemoryTest, AllocationRoundsBytesUpToParagraphs) {
     }
 }
 
-TEST_F(DosMemoryTest, ARefusedAllocationIsNullAndLeavesTheErrorAlone) {
+TEST_F(FileDosMemoryTest, ARefusedAllocationIsNullAndLeavesTheErrorAlone) {
     last_dos_error = 1234;
     EXPECT_EQ(dos_allocate(63 * 16, memory_), nullptr);     // one paragraph too many
     EXPECT_EQ(dos_allocate(0xFFFFFFFFu, memory_), nullptr); // beyond any DOS request
@@ -135,10 +135,10 @@ TEST_F(DosMemoryTest, ARefusedAllocationIsNullAndLeavesTheErrorAlone) {
     EXPECT_EQ(dos_allocate(62 * 16, memory_), block);
 }
 
-class DosSearchTest : public DosTest {
+class FileDosSearchTest : public FileDosTest {
   protected:
     void SetUp() override {
-        DosTest::SetUp();
+        FileDosTest::SetUp();
         put_on_drive("a.lng", "");
         put_on_drive("b.lng", "");
         machine::dos_set_dta(&program_area_);
@@ -146,7 +146,7 @@ class DosSearchTest : public DosTest {
     find_record program_area_{};
 };
 
-TEST_F(DosSearchTest, FindNextAfterTheLastMatchAnswersZeroWithNoMoreFiles) {
+TEST_F(FileDosSearchTest, FindNextAfterTheLastMatchAnswersZeroWithNoMoreFiles) {
     find_record record{};
     last_dos_error = 99;
     EXPECT_EQ(dos_find_first("*.LNG", &record, 0), 1);
@@ -161,14 +161,14 @@ TEST_F(DosSearchTest, FindNextAfterTheLastMatchAnswersZeroWithNoMoreFiles) {
     EXPECT_EQ(std::memcmp(&program_area_, &untouched, sizeof untouched), 0);
 }
 
-TEST_F(DosSearchTest, AFailedFindFirstAnswersZeroAndKeepsTheTransferArea) {
+TEST_F(FileDosSearchTest, AFailedFindFirstAnswersZeroAndKeepsTheTransferArea) {
     find_record record{};
     EXPECT_EQ(dos_find_first("nosuch\\*.*", &record, 0), 0);
     EXPECT_EQ(last_dos_error, machine::dos_error_path_not_found);
     EXPECT_EQ(machine::dos_get_dta(), &program_area_);
 }
 
-TEST_F(DosTest, CurrentDirectoryOfTheRootIsTheEmptyText) {
+TEST_F(FileDosTest, CurrentDirectoryOfTheRootIsTheEmptyText) {
     char buffer[64];
     std::memset(buffer, '?', sizeof buffer);
     last_dos_error = 99;
@@ -179,7 +179,7 @@ TEST_F(DosTest, CurrentDirectoryOfTheRootIsTheEmptyText) {
     EXPECT_EQ(last_dos_error, machine::dos_error_invalid_drive);
 }
 
-TEST(DosMouseTest, WithoutAMouseDriverResetAnswersNoMouse) {
+TEST(FileDosMouseTest, WithoutAMouseDriverResetAnswersNoMouse) {
     EXPECT_EQ(mouse_call(0), 0);
     std::uint16_t results[4] = {1, 1, 1, 1};
     mouse_query(0, results);

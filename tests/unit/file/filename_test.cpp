@@ -18,7 +18,7 @@ namespace {
 
 using testing::raised;
 
-class FilenameTest : public ::testing::Test {
+class FileFilenameTest : public ::testing::Test {
   protected:
     void TearDown() override { EXPECT_EQ(testing::blocks_in_use(), blocks_before_); }
 
@@ -41,7 +41,7 @@ std::string path_of(const filename_t& name, bool upper = false, std::int16_t ind
     return name.path_text(index, text, 67, upper);
 }
 
-TEST_F(FilenameTest, ParseFindsDriveRootDirectoriesAndNames) {
+TEST_F(FileFilenameTest, ParseFindsDriveRootDirectoriesAndNames) {
     struct {
         const char* text;
         std::int16_t is_directory;
@@ -88,14 +88,14 @@ TEST_F(FilenameTest, ParseFindsDriveRootDirectoriesAndNames) {
     }
 }
 
-TEST_F(FilenameTest, PathTextInUpperCaseKeepsTheStructure) {
+TEST_F(FileFilenameTest, PathTextInUpperCaseKeepsTheStructure) {
     const filename_t name("c:/Dos/ReadMe.txt;b.c");
     EXPECT_EQ(path_of(name, true), "C:\\DOS\\README.TXT;B.C");
     EXPECT_EQ(path_of(name, false, 0), "C:\\dos\\readme.txt");
     EXPECT_EQ(path_of(name, true, 1), "C:\\DOS\\B.C");
 }
 
-TEST_F(FilenameTest, BadComponentsRaiseParseErrorsWithTheirColumn) {
+TEST_F(FileFilenameTest, BadComponentsRaiseParseErrorsWithTheirColumn) {
     struct {
         const char* text;
         std::int16_t code;
@@ -122,7 +122,7 @@ TEST_F(FilenameTest, BadComponentsRaiseParseErrorsWithTheirColumn) {
     }
 }
 
-TEST_F(FilenameTest, DotsAsANameAndWildDirectoriesRaiseTheFileNameErrors) {
+TEST_F(FileFilenameTest, DotsAsANameAndWildDirectoriesRaiseTheFileNameErrors) {
     struct {
         const char* text;
         const char* message;
@@ -145,7 +145,7 @@ TEST_F(FilenameTest, DotsAsANameAndWildDirectoriesRaiseTheFileNameErrors) {
     }
 }
 
-TEST_F(FilenameTest, ComponentsBeforeAFailureStayAndTheNextParseStartsAfresh) {
+TEST_F(FileFilenameTest, ComponentsBeforeAFailureStayAndTheNextParseStartsAfresh) {
     filename_t name;
     raised<parse_error>([&] { name.parse("c:/dos/sub/a.b.c"); });
     EXPECT_EQ(name.drive, 'C');
@@ -154,7 +154,7 @@ TEST_F(FilenameTest, ComponentsBeforeAFailureStayAndTheNextParseStartsAfresh) {
     EXPECT_EQ(path_of(name), "x.txt");
 }
 
-TEST_F(FilenameTest, TheWildMarkIsWrittenBackSoThatAParseGivesTheSameNodes) {
+TEST_F(FileFilenameTest, TheWildMarkIsWrittenBackSoThatAParseGivesTheSameNodes) {
     const char* texts[] = {"\x1C"
                            "abc.txt",
                            "a.txt;\x1C"
@@ -175,7 +175,7 @@ TEST_F(FilenameTest, TheWildMarkIsWrittenBackSoThatAParseGivesTheSameNodes) {
     }
 }
 
-TEST_F(FilenameTest, TextsLongerThanTheLimitRaiseTheStringLimitErrorAndKeepWhatFitted) {
+TEST_F(FileFilenameTest, TextsLongerThanTheLimitRaiseTheStringLimitErrorAndKeepWhatFitted) {
     const filename_t name("C:/dos/readme.txt");
     struct {
         std::uint16_t limit;
@@ -202,7 +202,7 @@ TEST_F(FilenameTest, TextsLongerThanTheLimitRaiseTheStringLimitErrorAndKeepWhatF
     raised<message_error>([&] { name.directory_text(text, 6, false); });
 }
 
-TEST_F(FilenameTest, PathTextOfOneNameChecksTheIndex) {
+TEST_F(FileFilenameTest, PathTextOfOneNameChecksTheIndex) {
     const filename_t name("a.txt;b.txt");
     for (const std::int16_t index : {std::int16_t{2}, std::int16_t{-2}}) {
         const range_error e = raised<range_error>([&] { path_of(name, false, index); });
@@ -212,7 +212,7 @@ TEST_F(FilenameTest, PathTextOfOneNameChecksTheIndex) {
     }
 }
 
-TEST_F(FilenameTest, ADirectoryOfTwelveFullStopsParsesButCannotBeWritten) {
+TEST_F(FileFilenameTest, ADirectoryOfTwelveFullStopsParsesButCannotBeWritten) {
     const filename_t name("............/x.txt");
     EXPECT_EQ(name.directories[0].dot_count(), 12);
     const range_error e = raised<range_error>([&] { path_of(name); });
@@ -221,7 +221,7 @@ TEST_F(FilenameTest, ADirectoryOfTwelveFullStopsParsesButCannotBeWritten) {
     EXPECT_EQ(e.line, 26);
 }
 
-TEST_F(FilenameTest, EveryObjectOwnsTwoArrayBlocksThatClearAndCopiesKeep) {
+TEST_F(FileFilenameTest, EveryObjectOwnsTwoArrayBlocksThatClearAndCopiesKeep) {
     {
         const std::uint16_t before = testing::blocks_in_use();
         const filename_t empty;
@@ -246,9 +246,9 @@ TEST_F(FilenameTest, EveryObjectOwnsTwoArrayBlocksThatClearAndCopiesKeep) {
     }
 }
 
-class FilenameDriveTest : public testing::temporary_drive {};
+class FileFilenameDriveTest : public testing::temporary_drive {};
 
-TEST_F(FilenameDriveTest, DriveDirectoryTellsTheCurrentDirectoryOfDriveC) {
+TEST_F(FileFilenameDriveTest, DriveDirectoryTellsTheCurrentDirectoryOfDriveC) {
     std::filesystem::create_directories(drive_ / "sub" / "deeper");
     char text[68] = "unchanged";
     EXPECT_EQ(drive_directory(text, 67, 'c'), 1);

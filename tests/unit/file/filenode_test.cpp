@@ -25,7 +25,7 @@ std::string extension_of(const filenode& node, bool upper = false) {
     return node.extension_text(text, upper);
 }
 
-TEST(FilenodeTest, FieldsFollowOneAnotherWithoutGaps) {
+TEST(FileFilenodeTest, FieldsFollowOneAnotherWithoutGaps) {
     EXPECT_EQ(offsetof(filenode, flags), 0u);
     EXPECT_EQ(offsetof(filenode, extension), 2u);
     EXPECT_EQ(offsetof(filenode, name), 6u);
@@ -36,7 +36,7 @@ TEST(FilenodeTest, FieldsFollowOneAnotherWithoutGaps) {
     EXPECT_EQ(node.dot_count(), 0);
 }
 
-TEST(FilenodeTest, ParseSplitsNameAndExtensionInLowerCase) {
+TEST(FileFilenodeTest, ParseSplitsNameAndExtensionInLowerCase) {
     struct {
         const char* text;
         bool wild_extension;
@@ -67,7 +67,7 @@ TEST(FilenodeTest, ParseSplitsNameAndExtensionInLowerCase) {
     }
 }
 
-TEST(FilenodeTest, FullStopsAloneMakeADotNode) {
+TEST(FileFilenodeTest, FullStopsAloneMakeADotNode) {
     struct {
         const char* text;
         std::int16_t dots;
@@ -83,7 +83,7 @@ TEST(FilenodeTest, FullStopsAloneMakeADotNode) {
     }
 }
 
-TEST(FilenodeTest, ParseRefusesBadCharactersAndLongFieldsAtTheirPosition) {
+TEST(FileFilenodeTest, ParseRefusesBadCharactersAndLongFieldsAtTheirPosition) {
     struct {
         const char* text;
         std::int16_t code;
@@ -111,7 +111,7 @@ TEST(FilenodeTest, ParseRefusesBadCharactersAndLongFieldsAtTheirPosition) {
     }
 }
 
-TEST(FilenodeTest, TextsComeInLowerOrUpperCase) {
+TEST(FileFilenodeTest, TextsComeInLowerOrUpperCase) {
     const filenode node = filenode::parse("Read.Me", true);
     EXPECT_EQ(name_of(node), "read.me");
     EXPECT_EQ(name_of(node, true), "READ.ME");
@@ -121,7 +121,7 @@ TEST(FilenodeTest, TextsComeInLowerOrUpperCase) {
     EXPECT_EQ(name_of(filenode::parse("readme", true)), "readme.*");
 }
 
-TEST(FilenodeTest, WildcardsAreTheMarkOrAnAsteriskOrQuestionMark) {
+TEST(FileFilenodeTest, WildcardsAreTheMarkOrAnAsteriskOrQuestionMark) {
     struct {
         const char* text;
         bool wild;
@@ -142,7 +142,7 @@ TEST(FilenodeTest, WildcardsAreTheMarkOrAnAsteriskOrQuestionMark) {
     }
 }
 
-TEST(FilenodeTest, DotsTextRefusesNodesWithANameAndTooManyDots) {
+TEST(FileFilenodeTest, DotsTextRefusesNodesWithANameAndTooManyDots) {
     char text[16];
     const message_error not_dots =
         raised<message_error>([&] { filenode::parse("a.txt", true).dots_text(text, 12); });
@@ -158,7 +158,7 @@ TEST(FilenodeTest, DotsTextRefusesNodesWithANameAndTooManyDots) {
     EXPECT_EQ(too_many.line, 26);
 }
 
-TEST(FilenodeTest, MakeDotsRefusesANegativeCount) {
+TEST(FileFilenodeTest, MakeDotsRefusesANegativeCount) {
     filenode node;
     const range_error e = raised<range_error>([&] { node.make_dots(-1); });
     EXPECT_EQ(e.index, -1);
@@ -169,7 +169,7 @@ TEST(FilenodeTest, MakeDotsRefusesANegativeCount) {
     EXPECT_EQ(node.flags, filenode::dots_flag);
 }
 
-TEST(FilenodeTest, SetExtensionReplacesWithinThreeCharacters) {
+TEST(FileFilenodeTest, SetExtensionReplacesWithinThreeCharacters) {
     filenode node;
     node.set_extension("");
     EXPECT_TRUE(node.is_empty());

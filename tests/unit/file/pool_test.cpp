@@ -30,7 +30,7 @@ std::vector<pool_block*> blocks_of(const memory_pool& pool) {
     return list;
 }
 
-TEST(PoolTest, PiecesAreCutFromTheTopOfA1024ByteBlock) {
+TEST(FilePoolTest, PiecesAreCutFromTheTopOfA1024ByteBlock) {
     memory_pool pool;
     EXPECT_EQ(pool.blocks.get(), nullptr);
     std::byte* first = static_cast<std::byte*>(pool.allocate(10));
@@ -44,7 +44,7 @@ TEST(PoolTest, PiecesAreCutFromTheTopOfA1024ByteBlock) {
     EXPECT_EQ(block->older.get(), nullptr);
 }
 
-TEST(PoolTest, ARequestOfABlockSizeGetsABlockOfTwiceTheSize) {
+TEST(FilePoolTest, ARequestOfABlockSizeGetsABlockOfTwiceTheSize) {
     memory_pool pool;
     pool.allocate(10);
     pool_block* first = pool.blocks;
@@ -56,7 +56,7 @@ TEST(PoolTest, ARequestOfABlockSizeGetsABlockOfTwiceTheSize) {
     EXPECT_EQ(requested_size(second), 2048u + 6);
 }
 
-TEST(PoolTest, AnOlderBlockWithRoomServesWhenTheNewestHasNone) {
+TEST(FilePoolTest, AnOlderBlockWithRoomServesWhenTheNewestHasNone) {
     memory_pool pool;
     pool.allocate(500);
     pool_block* older = pool.blocks;
@@ -67,7 +67,7 @@ TEST(PoolTest, AnOlderBlockWithRoomServesWhenTheNewestHasNone) {
     EXPECT_EQ(pool.blocks->room.get(), 424);
 }
 
-TEST(PoolTest, ABlockOver65535BytesRaisesMemoryErrorInsteadOfWrapping) {
+TEST(FilePoolTest, ABlockOver65535BytesRaisesMemoryErrorInsteadOfWrapping) {
     const std::uint16_t before = testing::blocks_in_use();
     {
         memory_pool largest(65529); // 65529 + 6 = 65535: the largest request the heap takes
@@ -86,7 +86,7 @@ TEST(PoolTest, ABlockOver65535BytesRaisesMemoryErrorInsteadOfWrapping) {
     EXPECT_EQ(testing::blocks_in_use(), before + 1);
 }
 
-TEST(PoolTest, DestructionReleasesEveryBlockUnlessKept) {
+TEST(FilePoolTest, DestructionReleasesEveryBlockUnlessKept) {
     const std::uint16_t before = testing::blocks_in_use();
     {
         memory_pool pool;

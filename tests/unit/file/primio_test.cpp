@@ -14,7 +14,7 @@ namespace {
 
 using testing::raised;
 
-class PrimioTest : public testing::file_layer_test {};
+class FilePrimioTest : public testing::file_layer_test {};
 
 void expect_error(const file_error& e, std::int16_t code, std::int16_t handle, std::int16_t line) {
     EXPECT_EQ(e.code, code);
@@ -23,7 +23,7 @@ void expect_error(const file_error& e, std::int16_t code, std::int16_t handle, s
     EXPECT_EQ(e.line, line);
 }
 
-TEST_F(PrimioTest, AMissingFileIsRefusedByDosAndItsNameStaysPending) {
+TEST_F(FilePrimioTest, AMissingFileIsRefusedByDosAndItsNameStaysPending) {
     struct {
         const char* text;
         const char* pending;
@@ -44,7 +44,7 @@ TEST_F(PrimioTest, AMissingFileIsRefusedByDosAndItsNameStaysPending) {
     }
 }
 
-TEST_F(PrimioTest, NamesThatDesignateNoOneFileAreRefusedBeforeDosIsAsked) {
+TEST_F(FilePrimioTest, NamesThatDesignateNoOneFileAreRefusedBeforeDosIsAsked) {
     const std::string eight_deep = "abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/"
                                    "abcdefgh/abcdefgh/x.txt";
     const std::string fitted = "abcdefgh\\abcdefgh\\abcdefgh\\abcdefgh\\abcdefgh\\abcdefgh\\"
@@ -72,7 +72,7 @@ TEST_F(PrimioTest, NamesThatDesignateNoOneFileAreRefusedBeforeDosIsAsked) {
     }
 }
 
-TEST_F(PrimioTest, ReadSeekAndCloseAFile) {
+TEST_F(FilePrimioTest, ReadSeekAndCloseAFile) {
     put_on_drive("dir/data.txt", "hello world");
     const std::int16_t h = open_for_reading("C:/DIR/DATA.TXT");
     EXPECT_EQ(h, 5);
@@ -91,7 +91,7 @@ TEST_F(PrimioTest, ReadSeekAndCloseAFile) {
     EXPECT_STREQ(primio_name(h), "C:\\dir\\data.txt");
 }
 
-TEST_F(PrimioTest, AReadPastTheEndOfTheFileFails) {
+TEST_F(FilePrimioTest, AReadPastTheEndOfTheFileFails) {
     put_on_drive("data.txt", std::string(50, 'x'));
     const std::int16_t h = open_for_reading("data.txt");
     char buffer[100];
@@ -102,7 +102,7 @@ TEST_F(PrimioTest, AReadPastTheEndOfTheFileFails) {
     primio_close(h);
 }
 
-TEST_F(PrimioTest, TheAccessModeFollowsTheFlags) {
+TEST_F(FilePrimioTest, TheAccessModeFollowsTheFlags) {
     put_on_drive("data.txt", "abc");
     struct {
         bool write;
@@ -124,7 +124,7 @@ TEST_F(PrimioTest, TheAccessModeFollowsTheFlags) {
     }
 }
 
-TEST_F(PrimioTest, HandlesNotOpenHereAreBadOnCloseSeekAndRead) {
+TEST_F(FilePrimioTest, HandlesNotOpenHereAreBadOnCloseSeekAndRead) {
     put_on_drive("data.txt", "abc");
     const std::int16_t closed = open_for_reading("data.txt");
     primio_close(closed);
@@ -142,7 +142,7 @@ TEST_F(PrimioTest, HandlesNotOpenHereAreBadOnCloseSeekAndRead) {
     EXPECT_EQ(primio_name(-2), nullptr);
 }
 
-TEST_F(PrimioTest, ReopeningAHandleNumberReplacesItsName) {
+TEST_F(FilePrimioTest, ReopeningAHandleNumberReplacesItsName) {
     put_on_drive("a.txt", "a");
     put_on_drive("b.txt", "b");
     const std::int16_t a = open_for_reading("a.txt");
@@ -156,7 +156,7 @@ TEST_F(PrimioTest, ReopeningAHandleNumberReplacesItsName) {
     primio_close(b);
 }
 
-TEST_F(PrimioTest, ASeekThatDosRefusesFails) {
+TEST_F(FilePrimioTest, ASeekThatDosRefusesFails) {
     put_on_drive("data.txt", "abc");
     const std::int16_t h = open_for_reading("data.txt");
     const file_error e = raised<file_error>([&] { primio_seek(h, -10, 0); });
@@ -181,7 +181,7 @@ struct counting_hook {
     }
 };
 
-TEST_F(PrimioTest, EnterAtThePromptRepeatsAReadAndEscapeEndsIt) {
+TEST_F(FilePrimioTest, EnterAtThePromptRepeatsAReadAndEscapeEndsIt) {
     put_on_drive("data.txt", "abcdef");
     install_critical_handler();
     const std::int16_t h = open_for_reading("data.txt");
@@ -210,7 +210,7 @@ TEST_F(PrimioTest, EnterAtThePromptRepeatsAReadAndEscapeEndsIt) {
     primio_close(h);
 }
 
-TEST_F(PrimioTest, EveryOperationTellsTheHookItsMessageAndRepeatsOnAYes) {
+TEST_F(FilePrimioTest, EveryOperationTellsTheHookItsMessageAndRepeatsOnAYes) {
     put_on_drive("data.txt", "abcdef");
     install_critical_handler();
     counting_hook::use(1);
@@ -254,7 +254,7 @@ TEST_F(PrimioTest, EveryOperationTellsTheHookItsMessageAndRepeatsOnAYes) {
     }
 }
 
-TEST_F(PrimioTest, ACloseTheHookDeclinesFailsWhateverDosAnswered) {
+TEST_F(FilePrimioTest, ACloseTheHookDeclinesFailsWhateverDosAnswered) {
     put_on_drive("data.txt", "abc");
     install_critical_handler();
     counting_hook::use(0);
@@ -282,7 +282,7 @@ TEST_F(PrimioTest, ACloseTheHookDeclinesFailsWhateverDosAnswered) {
     handle_open[again] = 0;
 }
 
-TEST_F(PrimioTest, ACodeLeftByAHookAsksOnlyAboutTheCallThatFailed) {
+TEST_F(FilePrimioTest, ACodeLeftByAHookAsksOnlyAboutTheCallThatFailed) {
     put_on_drive("data.txt", "abcdef");
     install_critical_handler();
     const std::int16_t h = open_for_reading("data.txt");

@@ -13,7 +13,7 @@ namespace {
 
 using testing::raised;
 
-class ReadfileTest : public testing::file_layer_test {
+class FileReadfileTest : public testing::file_layer_test {
   protected:
     // Reads the file of `text`; answers its content and checks the NUL behind it.
     static std::string read_whole(const char* text) {
@@ -32,7 +32,7 @@ class ReadfileTest : public testing::file_layer_test {
     }
 };
 
-TEST_F(ReadfileTest, TheWholeFileComesInOneBlockWithANul) {
+TEST_F(FileReadfileTest, TheWholeFileComesInOneBlockWithANul) {
     const std::string contents[] = {"", "x", std::string(300, 'a') + "end",
                                     std::string(65534, 'z')};
     for (const std::string& content : contents) {
@@ -43,7 +43,7 @@ TEST_F(ReadfileTest, TheWholeFileComesInOneBlockWithANul) {
     }
 }
 
-TEST_F(ReadfileTest, TheBlockIsPlainAndHoldsTheLengthAndOneByteMore) {
+TEST_F(FileReadfileTest, TheBlockIsPlainAndHoldsTheLengthAndOneByteMore) {
     put_on_drive("data.txt", std::string(300, 'a'));
     filename_t name("data.txt");
     char* block = nullptr;
@@ -56,14 +56,14 @@ TEST_F(ReadfileTest, TheBlockIsPlainAndHoldsTheLengthAndOneByteMore) {
     release_plain(block);
 }
 
-TEST_F(ReadfileTest, AMissingFileIsRefusedAndLeavesNoBlock) {
+TEST_F(FileReadfileTest, AMissingFileIsRefusedAndLeavesNoBlock) {
     const file_error e = failure_of("missing.txt");
     EXPECT_EQ(e.code, 2);
     EXPECT_EQ(e.line, 119);
     EXPECT_FALSE(handle_left_open());
 }
 
-TEST_F(ReadfileTest, FailuresAfterTheOpenCloseTheFileAndLeaveNoBlock) {
+TEST_F(FileReadfileTest, FailuresAfterTheOpenCloseTheFileAndLeaveNoBlock) {
     struct {
         const char* what;
         std::size_t size;
@@ -92,7 +92,7 @@ TEST_F(ReadfileTest, FailuresAfterTheOpenCloseTheFileAndLeaveNoBlock) {
 
 // A close that fails (a critical error the user declines to retry) is followed by a second one
 // before the error goes on, so reads whose close fails do not use up the handles 5 to 19.
-TEST_F(ReadfileTest, AFailingCloseClosesTheFileAgainAndReleasesTheBlock) {
+TEST_F(FileReadfileTest, AFailingCloseClosesTheFileAgainAndReleasesTheBlock) {
     put_on_drive("data.txt", "abc");
     install_critical_handler();
     retry_hook = [](const char*, std::int16_t) -> std::int16_t { return 0; };
@@ -108,7 +108,7 @@ TEST_F(ReadfileTest, AFailingCloseClosesTheFileAgainAndReleasesTheBlock) {
     EXPECT_EQ(read_whole("data.txt"), "abc");
 }
 
-TEST_F(ReadfileTest, AFailingCloseAfterAFailedReadKeepsTheReadError) {
+TEST_F(FileReadfileTest, AFailingCloseAfterAFailedReadKeepsTheReadError) {
     put_on_drive("data.txt", "abc");
     machine::inject_critical_error(machine::dos_service::read, machine::critical_drive_not_ready,
                                    1);

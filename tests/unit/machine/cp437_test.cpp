@@ -36,7 +36,7 @@ std::optional<char32_t> single_code_point(std::string_view utf8) {
     return c;
 }
 
-TEST(Cp437Test, SpotChecksAcrossTheTable) {
+TEST(MachineCp437Test, SpotChecksAcrossTheTable) {
     const struct {
         unsigned char byte;
         const char* glyph;
@@ -53,7 +53,7 @@ TEST(Cp437Test, SpotChecksAcrossTheTable) {
     }
 }
 
-TEST(Cp437Test, EveryByteIsOneValidCodePointAndTheTwoAgree) {
+TEST(MachineCp437Test, EveryByteIsOneValidCodePointAndTheTwoAgree) {
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<unsigned char>(b);
         const std::optional<char32_t> decoded = single_code_point(machine::cp437_glyph(byte));
@@ -65,7 +65,7 @@ TEST(Cp437Test, EveryByteIsOneValidCodePointAndTheTwoAgree) {
     }
 }
 
-TEST(Cp437Test, GlyphsAreDistinctButTheBlankOfNul) {
+TEST(MachineCp437Test, GlyphsAreDistinctButTheBlankOfNul) {
     std::map<char32_t, int> first_byte;
     for (int b = 0; b < 256; ++b) {
         const char32_t c = machine::cp437_code_point(static_cast<unsigned char>(b));

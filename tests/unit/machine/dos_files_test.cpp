@@ -223,7 +223,7 @@ struct critical_routine {
     }
 };
 
-class MachineCriticalErrorTest : public MachineDosFilesTest {
+class MachineDosFilesCriticalErrorTest : public MachineDosFilesTest {
   protected:
     void SetUp() override {
         MachineDosFilesTest::SetUp();
@@ -242,7 +242,8 @@ class MachineCriticalErrorTest : public MachineDosFilesTest {
     interrupt_vector saved_vector_{};
 };
 
-TEST_F(MachineCriticalErrorTest, AFailedCriticalErrorFailsTheCallWithNineteenPlusItsNumber) {
+TEST_F(MachineDosFilesCriticalErrorTest,
+       AFailedCriticalErrorFailsTheCallWithNineteenPlusItsNumber) {
     struct {
         dos_service service;
         std::uint8_t number;
@@ -280,7 +281,7 @@ TEST_F(MachineCriticalErrorTest, AFailedCriticalErrorFailsTheCallWithNineteenPlu
     }
 }
 
-TEST_F(MachineCriticalErrorTest, ARetryAnswerRepeatsTheCallUntilItSucceeds) {
+TEST_F(MachineDosFilesCriticalErrorTest, ARetryAnswerRepeatsTheCallUntilItSucceeds) {
     install();
     critical_routine::answer = 1;
     inject_critical_error(dos_service::open, critical_drive_not_ready, 2);
@@ -290,13 +291,13 @@ TEST_F(MachineCriticalErrorTest, ARetryAnswerRepeatsTheCallUntilItSucceeds) {
     dos_close_file(open.ax);
 }
 
-TEST_F(MachineCriticalErrorTest, ACountOfZeroEndsAnInjection) {
+TEST_F(MachineDosFilesCriticalErrorTest, ACountOfZeroEndsAnInjection) {
     inject_critical_error(dos_service::open, critical_drive_not_ready, 5);
     inject_critical_error(dos_service::open, critical_drive_not_ready, 0);
     EXPECT_EQ(contents_or_error("F.TXT"), "abc");
 }
 
-class MachineDirectorySearchTest : public MachineDosFilesTest {
+class MachineDosFilesDirectorySearchTest : public MachineDosFilesTest {
   protected:
     void SetUp() override {
         MachineDosFilesTest::SetUp();
@@ -317,7 +318,7 @@ class MachineDirectorySearchTest : public MachineDosFilesTest {
     find_record record_{};
 };
 
-TEST_F(MachineDirectorySearchTest, PatternsMatchEightDotThreeNamesInDirectoryOrder) {
+TEST_F(MachineDosFilesDirectorySearchTest, PatternsMatchEightDotThreeNamesInDirectoryOrder) {
     for (const char* name :
          {"a.txt", "b.txt", "c.lng", "noext", "longname.text", "two.dot.txt", "subdir/inner.txt"}) {
         put_on_drive(name, "");
@@ -344,7 +345,7 @@ TEST_F(MachineDirectorySearchTest, PatternsMatchEightDotThreeNamesInDirectoryOrd
     }
 }
 
-TEST_F(MachineDirectorySearchTest, EveryNameThatOpensAndFitsTheRecordIsListed) {
+TEST_F(MachineDosFilesDirectorySearchTest, EveryNameThatOpensAndFitsTheRecordIsListed) {
     // Code page 437 letters (\x84 a umlaut, \x82 e acute, \xE1 sharp s) and inner blanks are
     // name characters; a blank at the end of a name would be lost in the record, so that name is
     // not listed.
@@ -360,7 +361,7 @@ TEST_F(MachineDirectorySearchTest, EveryNameThatOpensAndFitsTheRecordIsListed) {
     }
 }
 
-TEST_F(MachineDirectorySearchTest, TheRecordCarriesAttributeTimeDateAndSize) {
+TEST_F(MachineDosFilesDirectorySearchTest, TheRecordCarriesAttributeTimeDateAndSize) {
     put_on_drive("stamp.txt", "12345");
     std::tm local{};
     local.tm_year = 2001 - 1900;
@@ -382,7 +383,7 @@ TEST_F(MachineDirectorySearchTest, TheRecordCarriesAttributeTimeDateAndSize) {
     EXPECT_EQ(std::memcmp(record_.name, "STAMP.TXT\0\0\0\0", 13), 0);
 }
 
-TEST_F(MachineDirectorySearchTest, EachRecordKeepsItsOwnSearch) {
+TEST_F(MachineDosFilesDirectorySearchTest, EachRecordKeepsItsOwnSearch) {
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
         put_on_drive(name, "");
     }
@@ -398,7 +399,7 @@ TEST_F(MachineDirectorySearchTest, EachRecordKeepsItsOwnSearch) {
     EXPECT_STREQ(other.name, "C.TXT");
 }
 
-TEST_F(MachineDirectorySearchTest, FindNextWithoutASearchAnswersNoMoreFiles) {
+TEST_F(MachineDosFilesDirectorySearchTest, FindNextWithoutASearchAnswersNoMoreFiles) {
     const dos_result r = dos_find_next_file();
     EXPECT_TRUE(r.carry);
     EXPECT_EQ(r.ax, dos_error_no_more_files);

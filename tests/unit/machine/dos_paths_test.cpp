@@ -3,6 +3,7 @@
 // folder of any depth mounts.
 #include "support/deep_folder.hpp"
 #include "support/drive_fixture.hpp"
+#include "support/temp_folder.hpp"
 
 #include "machine/dos_files.hpp"
 
@@ -12,9 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -30,13 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string marker = "SECRET-MARKER";
-
-std::string read_host(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Flips a name of the drive between two states on a thread of its own, as another process
 // writing into the mounted folder would, until it is destroyed.
@@ -59,7 +51,7 @@ class name_flipper {
     std::thread thread_;
 };
 
-class MachineDrivePathsTest : public testing::temporary_drive {
+class MachineDosPathsTest : public testing::temporary_drive {
   protected:
     void SetUp() override {
         temporary_drive::SetUp();
@@ -148,7 +140,7 @@ class MachineDrivePathsTest : public testing::temporary_drive {
     find_record record_{};
 };
 
-TEST_F(MachineDrivePathsTest, AFileSwappedForALinkOutsideIsNeverReadOrTruncated) {
+TEST_F(MachineDosPathsTest, AFileSwappedForALinkOutsideIsNeverReadOrTruncated) {
     std::string leak;
     {
         const name_flipper flipper = flip_file();
@@ -167,10 +159,10 @@ TEST_F(MachineDrivePathsTest, AFileSwappedForALinkOutsideIsNeverReadOrTruncated)
         });
     }
     EXPECT_EQ(leak, "");
-    EXPECT_EQ(read_host(folder_ / "secret.txt"), marker + std::string(987, 's'));
+    EXPECT_EQ(zo::testing::contents(folder_ / "secret.txt"), marker + std::string(987, 's'));
 }
 
-TEST_F(MachineDrivePathsTest, ADirectorySwappedForALinkOutsideIsNeverReadCreatedInOrListed) {
+TEST_F(MachineDosPathsTest, ADirectorySwappedForALinkOutsideIsNeverReadCreatedInOrListed) {
     std::string leak;
     {
         const name_flipper flipper = flip_directory();
@@ -193,7 +185,7 @@ TEST_F(MachineDrivePathsTest, ADirectorySwappedForALinkOutsideIsNeverReadCreated
     EXPECT_FALSE(fs::exists(folder_ / "outdir/NEW.TXT"));
 }
 
-TEST_F(MachineDrivePathsTest, FindNextInADirectoryNowALinkOutsideListsNothingThere) {
+TEST_F(MachineDosPathsTest, FindNextInADirectoryNowALinkOutsideListsNothingThere) {
     put_on_drive("D/A.TXT", "");
     put_on_drive("D/B.TXT", "");
     ASSERT_FALSE(dos_find_first_file("D\\*.*", 0).carry);
@@ -205,7 +197,7 @@ TEST_F(MachineDrivePathsTest, FindNextInADirectoryNowALinkOutsideListsNothingThe
     EXPECT_STRNE(record_.name, "SECRET.TXT");
 }
 
-TEST_F(MachineDrivePathsTest, LinksThatStayInsideLeadWhereTheyPoint) {
+TEST_F(MachineDosPathsTest, LinksThatStayInsideLeadWhereTheyPoint) {
     put_on_drive("sub/data.txt", "data");
     const fs::path sub = fs::canonical(drive_ / "sub");
     fs::create_symlink(sub / "data.txt", drive_ / "absolute.txt");
@@ -227,7 +219,7 @@ TEST_F(MachineDrivePathsTest, LinksThatStayInsideLeadWhereTheyPoint) {
     EXPECT_TRUE(fs::is_regular_file(drive_ / "sub/new.txt"));
 }
 
-TEST_F(MachineDrivePathsTest, AFolderDeeperThanAHostPathMountsAndItsFilesOpen) {
+TEST_F(MachineDosPathsTest, AFolderDeeperThanAHostPathMountsAndItsFilesOpen) {
     testing::deep_folder deep(folder_);
     deep.write("DEEP.TXT", "deep");
     ASSERT_TRUE(mount_drive_c(folder_.string()));
@@ -243,7 +235,7 @@ TEST_F(MachineDrivePathsTest, AFolderDeeperThanAHostPathMountsAndItsFilesOpen) {
 
 // 1,100 levels would take as many descriptors were the folder opened a level at a time; the
 // drive holds one.
-TEST_F(MachineDrivePathsTest, AFolderElevenHundredLevelsDeepMountsUnderALimitOf64Descriptors) {
+TEST_F(MachineDosPathsTest, AFolderElevenHundredLevelsDeepMountsUnderALimitOf64Descriptors) {
     testing::deep_folder deep(folder_, 1100, "d");
     deep.write("DEEP.TXT", "deep");
     const std::string path = folder_.string() + deep.below_base();
@@ -260,7 +252,7 @@ TEST_F(MachineDrivePathsTest, AFolderElevenHundredLevelsDeepMountsUnderALimitOf6
 
 // The folder the process has open is the drive, not the one that its path names once another file
 // system is mounted there. The mount lives in a namespace of a child process of its own.
-TEST_F(MachineDrivePathsTest, AFolderMountedOverTheCurrentPathIsNotTheOneMounted) {
+TEST_F(MachineDosPathsTest, AFolderMountedOverTheCurrentPathIsNotTheOneMounted) {
     constexpr int no_namespace = 77;
     put_on_drive("UNDER.TXT", "under");
     const pid_t child = ::fork();

@@ -3,15 +3,13 @@
 // only by a commit, never blocking, and reporting the host's error; identities of files.
 #include "machine/host_files.hpp"
 
-#include "support/program_runner.hpp"
+#include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,9 +21,10 @@ namespace {
 
 using machine::read_host_file;
 using machine::whole_file_limit;
+using testing::contents;
 using testing::temp_folder;
 
-TEST(HostFilesTest, AFileIsReadWholeWithEveryByte) {
+TEST(MachineHostFilesTest, AFileIsReadWholeWithEveryByte) {
     const testing::temp_folder folder;
     const std::string bytes = std::string("a\0b\r\n\xff", 6) + std::string(40000, 'x');
     folder.write("f.lng", bytes);
@@ -35,7 +34,7 @@ TEST(HostFilesTest, AFileIsReadWholeWithEveryByte) {
     EXPECT_TRUE(file.failure.empty());
 }
 
-TEST(HostFilesTest, TheLimitIsTheWholeFileReadersOne) {
+TEST(MachineHostFilesTest, TheLimitIsTheWholeFileReadersOne) {
     const testing::temp_folder folder;
     folder.write("longest.lng", std::string(whole_file_limit - 1, 'x'));
     folder.write("too_long.lng", std::string(whole_file_limit, 'x'));
@@ -47,7 +46,7 @@ TEST(HostFilesTest, TheLimitIsTheWholeFileReadersOne) {
     EXPECT_EQ(refused.failure, "file of 65535 bytes or more");
 }
 
-TEST(HostFilesTest, MissingFilesAndOtherKindsAreRefusedWithAReason) {
+TEST(MachineHostFilesTest, MissingFilesAndOtherKindsAreRefusedWithAReason) {
     const testing::temp_folder folder;
     const std::string fifo = (folder.path() / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -66,13 +65,6 @@ TEST(HostFilesTest, MissingFilesAndOtherKindsAreRefusedWithAReason) {
     }
 }
 
-std::string contents(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The names in a folder, in byte order.
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
     std::vector<std::string> names;
@@ -88,7 +80,7 @@ bool is_temporary_of(const std::string& name, const std::string& file) {
            name.substr(name.size() - 4) == ".tmp";
 }
 
-TEST(HostOutputFileTest, TheOldFileStaysUntilTheCommitPutsTheNewOneInPlace) {
+TEST(MachineHostFilesOutputFileTest, TheOldFileStaysUntilTheCommitPutsTheNewOneInPlace) {
     const temp_folder folder;
     const std::filesystem::path path = folder.path() / "picture.svg";
     folder.write("picture.svg", "old");
@@ -116,7 +108,7 @@ TEST(HostOutputFileTest, TheOldFileStaysUntilTheCommitPutsTheNewOneInPlace) {
 }
 
 // Without a commit nothing of the writing stays: neither a new file nor a change of the old one.
-TEST(HostOutputFileTest, AFileNotCommittedLeavesNothingBehind) {
+TEST(MachineHostFilesOutputFileTest, AFileNotCommittedLeavesNothingBehind) {
     const temp_folder folder;
     folder.write("old.svg", "old");
     for (const char* name : {"old.svg", "new.svg"}) {
@@ -129,7 +121,7 @@ TEST(HostOutputFileTest, AFileNotCommittedLeavesNothingBehind) {
 }
 
 // The file a link leads to is replaced, in its own folder; the link stays a link.
-TEST(HostOutputFileTest, ALinkHasTheFileItLeadsToReplaced) {
+TEST(MachineHostFilesOutputFileTest, ALinkHasTheFileItLeadsToReplaced) {
     const temp_folder folder;
     std::filesystem::create_directory(folder.path() / "elsewhere");
     folder.write("elsewhere/map.svg", "old");
@@ -146,7 +138,7 @@ TEST(HostOutputFileTest, ALinkHasTheFileItLeadsToReplaced) {
 
 // Nothing that could block is opened (a FIFO without a reader would be waited for), and nothing but
 // a regular file is replaced.
-TEST(HostOutputFileTest, APathThatCannotBeMadeSaysWhy) {
+TEST(MachineHostFilesOutputFileTest, APathThatCannotBeMadeSaysWhy) {
     const temp_folder folder;
     const std::filesystem::path fifo = folder.path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -180,7 +172,7 @@ TEST(HostOutputFileTest, APathThatCannotBeMadeSaysWhy) {
 
 // A write past the host's file-size limit (SIGXFSZ ignored, so the write fails) stops the
 // writing; the first error is the one the commit reports, and the old file stays as it was.
-TEST(HostOutputFileTest, AFailedWriteLeavesTheOldFile) {
+TEST(MachineHostFilesOutputFileTest, AFailedWriteLeavesTheOldFile) {
     const temp_folder folder;
     const std::filesystem::path path = folder.path() / "map.svg";
     folder.write("map.svg", "old");
@@ -199,7 +191,7 @@ TEST(HostOutputFileTest, AFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"map.svg"});
 }
 
-TEST(HostFileIdentityTest, TwoPathsOfOneFileHaveOneIdentity) {
+TEST(MachineHostFilesIdentityTest, TwoPathsOfOneFileHaveOneIdentity) {
     const temp_folder folder;
     folder.write("a", "x");
     folder.write("b", "x");

@@ -26,7 +26,7 @@ bool has_address_sanitizer() {
 }
 
 // An odd size: the byte past the end still lies in the block, whose size is rounded up.
-TEST(MemoryCheckerDeathTest, AWritePastABlocksEndIsReportedAtTheWrite) {
+TEST(MachineMemoryCheckerDeathTest, AWritePastABlocksEndIsReportedAtTheWrite) {
     if (!has_address_sanitizer()) {
         GTEST_SKIP() << "built without AddressSanitizer";
     }
@@ -40,7 +40,7 @@ TEST(MemoryCheckerDeathTest, AWritePastABlocksEndIsReportedAtTheWrite) {
     p.heap.release(block);
 }
 
-TEST(MemoryCheckerDeathTest, AReadOfAReleasedBlockIsReportedAtTheRead) {
+TEST(MachineMemoryCheckerDeathTest, AReadOfAReleasedBlockIsReportedAtTheRead) {
     if (!has_address_sanitizer()) {
         GTEST_SKIP() << "built without AddressSanitizer";
     }

@@ -2,6 +2,8 @@
 // English and in German, with the entry counts of the tables and the conversions of every format.
 // A table that another test has localized holds only formats with its defaults' conversions, so
 // the catalogue's texts serve as the models whenever this runs.
+#include "support/temp_folder.hpp"
+
 #include "except/catalogue.hpp"
 #include "except/messages.hpp"
 #include "file/pool.hpp"
@@ -11,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,8 +20,7 @@ namespace zo {
 namespace {
 
 std::string shipped_file() {
-    std::ifstream in(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return testing::contents(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng");
 }
 
 // The texts of every set the program asks for (the catalogue, whose own test pins the list), as
@@ -54,11 +53,11 @@ set_texts texts_for(const char* language) {
     return all;
 }
 
-TEST(ErrorsLngTest, EnglishGivesEverySetWithItsCountAndConversions) {
+TEST(OtherlibErrorsLngTest, EnglishGivesEverySetWithItsCountAndConversions) {
     texts_for("English");
 }
 
-TEST(ErrorsLngTest, GermanTranslatesEverySetWithItsCountAndConversions) {
+TEST(OtherlibErrorsLngTest, GermanTranslatesEverySetWithItsCountAndConversions) {
     const set_texts english = texts_for("English");
     const set_texts german = texts_for("Deutsch");
     const auto sets = message_catalogue();
@@ -67,7 +66,7 @@ TEST(ErrorsLngTest, GermanTranslatesEverySetWithItsCountAndConversions) {
     }
 }
 
-TEST(ErrorsLngTest, TheFileIsCodePage437WithinTheReaderLimit) {
+TEST(OtherlibErrorsLngTest, TheFileIsCodePage437WithinTheReaderLimit) {
     const std::string text = shipped_file();
     EXPECT_LT(text.size(), 65535u);
     const std::string german_letters = "\x84\x94\x81\x8E\x99\x9A\xE1"; // ä ö ü Ä Ö Ü ß

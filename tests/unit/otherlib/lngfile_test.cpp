@@ -12,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,7 +35,7 @@ std::vector<void*> blocks_of(const memory_pool& pool) {
 
 // Each test gives back every heap block it took (the file layer's names of closed files aside).
 // The shared error-text buffer, a lasting block taken at the first error text, exists before.
-class LngfileTest : public testing::file_layer_test {
+class OtherlibLngfileTest : public testing::file_layer_test {
   protected:
     void SetUp() override {
         error_text_buffer.reserve(64);
@@ -56,7 +54,7 @@ const std::string lookup_file = "#English, Deutsch\n"
                                 "[german only]\n"
                                 "Deutsch: 'f\x81r'\n";
 
-TEST_F(LngfileTest, LookupsAnswerTheFirstSetOfANameUpToNEntries) {
+TEST_F(OtherlibLngfileTest, LookupsAnswerTheFirstSetOfANameUpToNEntries) {
     put_on_drive("texts.lng", lookup_file);
     const lng_file file(filename_t("texts.lng"), "English");
     ASSERT_EQ(file.sets.count, 4);
@@ -89,7 +87,7 @@ TEST_F(LngfileTest, LookupsAnswerTheFirstSetOfANameUpToNEntries) {
     EXPECT_STREQ(texts[0], "default");
 }
 
-TEST_F(LngfileTest, ThePoolAndItsBlocksAreCommentedLanguageFile) {
+TEST_F(OtherlibLngfileTest, ThePoolAndItsBlocksAreCommentedLanguageFile) {
     std::string many = "#English\n";
     for (int i = 0; i < 40; ++i) {
         many +=
@@ -108,7 +106,7 @@ TEST_F(LngfileTest, ThePoolAndItsBlocksAreCommentedLanguageFile) {
     EXPECT_EQ(file.pool->keep, 0);
 }
 
-TEST_F(LngfileTest, AFailedLoadLeavesNothingBehind) {
+TEST_F(OtherlibLngfileTest, AFailedLoadLeavesNothingBehind) {
     std::string broken_late = "#English\n";
     for (int i = 0; i < 30; ++i) {
         broken_late += "[set " + std::to_string(i) + "]\nEnglish: 'a text of some length'\n";
@@ -127,7 +125,7 @@ TEST_F(LngfileTest, AFailedLoadLeavesNothingBehind) {
     EXPECT_EQ(missing.code, 2);
 }
 
-TEST_F(LngfileTest, AnInstalledFileSetsItsSlotAndKeepsItsTextsAfterItsEnd) {
+TEST_F(OtherlibLngfileTest, AnInstalledFileSetsItsSlotAndKeepsItsTextsAfterItsEnd) {
     put_on_drive("texts.lng", lookup_file);
     message_lookup* slot = nullptr;
     const char* text = nullptr;
@@ -147,7 +145,7 @@ TEST_F(LngfileTest, AnInstalledFileSetsItsSlotAndKeepsItsTextsAfterItsEnd) {
     global_heap.release(kept[0]);
 }
 
-TEST_F(LngfileTest, AFailedInstallationLeavesItsSlotAlone) {
+TEST_F(OtherlibLngfileTest, AFailedInstallationLeavesItsSlotAlone) {
     put_on_drive("texts.lng", lookup_file);
     message_store before;
     message_lookup* slot = &before;
@@ -155,7 +153,7 @@ TEST_F(LngfileTest, AFailedInstallationLeavesItsSlotAlone) {
     EXPECT_EQ(slot, &before);
 }
 
-TEST_F(LngfileTest, AFormatWithOtherConversionsLeavesTheDefaultInUse) {
+TEST_F(OtherlibLngfileTest, AFormatWithOtherConversionsLeavesTheDefaultInUse) {
     put_on_drive("formats.lng", "#English\n"
                                 "[memory_failure]\n"
                                 "English: 'failure %d in %s'\n");
@@ -177,18 +175,17 @@ TEST_F(LngfileTest, AFormatWithOtherConversionsLeavesTheDefaultInUse) {
 
 // The installed file is process-wide and loaded once, so each load runs in a freshly started
 // child process (the threadsafe style re-executes the test program), on the shipped file.
-class ErrorTextsLanguageTest : public LngfileTest {
+class OtherlibLngfileErrorTextsTest : public OtherlibLngfileTest {
   protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        LngfileTest::SetUp();
-        std::ifstream shipped(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng",
-                              std::ios::binary);
-        put_on_drive("errors.lng", std::string(std::istreambuf_iterator<char>(shipped), {}));
+        OtherlibLngfileTest::SetUp();
+        put_on_drive("errors.lng",
+                     testing::contents(std::filesystem::path(ZO_SOURCE_DIR) / "errors.lng"));
     }
 };
 
-TEST_F(ErrorTextsLanguageTest, TheChosenLanguageGivesTheErrorTexts) {
+TEST_F(OtherlibLngfileErrorTextsTest, TheChosenLanguageGivesTheErrorTexts) {
     const struct {
         const char* language;
         const char* text;
@@ -209,7 +206,7 @@ TEST_F(ErrorTextsLanguageTest, TheChosenLanguageGivesTheErrorTexts) {
     }
 }
 
-TEST_F(ErrorTextsLanguageTest, ALanguageTheFileDoesNotListFailsTheLoad) {
+TEST_F(OtherlibLngfileErrorTextsTest, ALanguageTheFileDoesNotListFailsTheLoad) {
     EXPECT_EXIT(
         {
             try {
@@ -238,7 +235,7 @@ std::string sets_of(const message_store& store) {
     return out;
 }
 
-TEST_F(LngfileTest, AFileAndTheSameTextInMemoryLoadAlike) {
+TEST_F(OtherlibLngfileTest, AFileAndTheSameTextInMemoryLoadAlike) {
     put_on_drive("texts.lng", lookup_file);
     const lng_file from_file(filename_t("texts.lng"), "English");
     const lng_file from_memory(lng_text{lookup_file.c_str()}, "English");
@@ -249,7 +246,7 @@ TEST_F(LngfileTest, AFileAndTheSameTextInMemoryLoadAlike) {
     EXPECT_STREQ(node_of(blocks_of(*from_memory.pool).front()).comment, "language file");
 }
 
-TEST_F(LngfileTest, AFailedLoadFromMemoryLeavesNothingBehind) {
+TEST_F(OtherlibLngfileTest, AFailedLoadFromMemoryLeavesNothingBehind) {
     const std::string late = lookup_file + "[last]\nEnglish: 'no end\n";
     const lng_parser_error e =
         raised<lng_parser_error>([&] { const lng_file file(lng_text{late.c_str()}, "English"); });
@@ -258,7 +255,7 @@ TEST_F(LngfileTest, AFailedLoadFromMemoryLeavesNothingBehind) {
     EXPECT_THROW(lng_file(lng_text{lookup_file.c_str()}, "Latin"), lng_parser_error);
 }
 
-TEST_F(LngfileTest, TheDeclarationsAreTheHeadersLanguagesInFileOrder) {
+TEST_F(OtherlibLngfileTest, TheDeclarationsAreTheHeadersLanguagesInFileOrder) {
     {
         const lng_declarations declared(lng_text{lookup_file.c_str()});
         ASSERT_EQ(declared.count(), 2);

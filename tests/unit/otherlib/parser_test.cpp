@@ -172,7 +172,7 @@ const std::vector<error_case> error_cases = {
      14, "English: 'b' 'c'"},
 };
 
-TEST(ParserTest, EveryFailureShowsItsCodeLineColumnAndLineWithEveryKindOfLineEnd) {
+TEST(OtherlibParserTest, EveryFailureShowsItsCodeLineColumnAndLineWithEveryKindOfLineEnd) {
     for (const std::string line_end : {"\n", "\r\n", "\r"}) {
         for (const error_case& c : error_cases) {
             const parsed p = parse_text(replaced_line_ends(c.text, line_end));
@@ -188,7 +188,7 @@ TEST(ParserTest, EveryFailureShowsItsCodeLineColumnAndLineWithEveryKindOfLineEnd
     }
 }
 
-TEST(ParserTest, PositionsCountLinesByTheirLineFeedsAndACarriageReturnAsAColumn) {
+TEST(OtherlibParserTest, PositionsCountLinesByTheirLineFeedsAndACarriageReturnAsAColumn) {
     const parsed p = parse_text("#English\r[a]\rEnglish 'x'\r");
     EXPECT_EQ(p.code, 24); // NoColon at the blank after the identifier
     EXPECT_EQ(p.line, 1);
@@ -196,7 +196,7 @@ TEST(ParserTest, PositionsCountLinesByTheirLineFeedsAndACarriageReturnAsAColumn)
     EXPECT_EQ(p.subject, "#English\r[a]\rEnglish 'x'");
 }
 
-TEST(ParserTest, TheErrorTextShowsThePositionTheCodeNameAndTheLine) {
+TEST(OtherlibParserTest, TheErrorTextShowsThePositionTheCodeNameAndTheLine) {
     memory_pool pool;
     message_store store;
     lng_parser parser(store, pool, "#English German\n[a]\n");
@@ -221,7 +221,7 @@ const std::string example =
     "[critical codes]\n"
     "English: \"CRIT_Ok\", 0, \"CRIT_WriteProtOn\", 1\n";
 
-TEST(ParserTest, EachSetKeepsTheLineOfTheBestLanguageInFileOrder) {
+TEST(OtherlibParserTest, EachSetKeepsTheLineOfTheBestLanguageInFileOrder) {
     EXPECT_EQ(parse_text(example).sets,
               "parse_error text: \"col %d\n %s\n\"%s\"\" 0; \"line %d, col %d\n%s\n\"%s\"\" 0; "
               "\"--not available--\" 0;\n"
@@ -234,7 +234,7 @@ TEST(ParserTest, EachSetKeepsTheLineOfTheBestLanguageInFileOrder) {
               "critical codes: \"CRIT_Ok\" 0; \"CRIT_WriteProtOn\" 1;\n");
 }
 
-TEST(ParserTest, ValueListsGiveOneEntryPerTextWithItsNumber) {
+TEST(OtherlibParserTest, ValueListsGiveOneEntryPerTextWithItsNumber) {
     struct {
         std::string list;
         std::string entries;
@@ -267,7 +267,7 @@ TEST(ParserTest, ValueListsGiveOneEntryPerTextWithItsNumber) {
     }
 }
 
-TEST(ParserTest, SetNamesMayHoldBlanksAndEscapesAndMayBeEmpty) {
+TEST(OtherlibParserTest, SetNamesMayHoldBlanksAndEscapesAndMayBeEmpty) {
     EXPECT_EQ(parse_text(header + "  [a b]  % note\nEnglish: 'x'\n[a\\tb]\nEnglish: 'y'\n"
                                   "[]\nEnglish: 'z'\n")
                   .sets,
@@ -275,7 +275,7 @@ TEST(ParserTest, SetNamesMayHoldBlanksAndEscapesAndMayBeEmpty) {
 }
 
 // The line-level primitives alone: where each leaves the cursor, or the code it raises there.
-TEST(ParserTest, LineLevelPrimitivesStopWhereTheGrammarGoesOn) {
+TEST(OtherlibParserTest, LineLevelPrimitivesStopWhereTheGrammarGoesOn) {
     struct primitive_case {
         const char* what;
         std::string text;
@@ -310,7 +310,7 @@ TEST(ParserTest, LineLevelPrimitivesStopWhereTheGrammarGoesOn) {
     }
 }
 
-TEST(ParserTest, TheSelectedLanguageOrItsFirstAvailableFallbackIsKept) {
+TEST(OtherlibParserTest, TheSelectedLanguageOrItsFirstAvailableFallbackIsKept) {
     const std::string languages = "  % a comment line\n\n \t#English, German, French % fallbacks\n"
                                   "#Latin\n#French\n#German\n";
     EXPECT_EQ(parse_text(languages + "[a]\nLatin: 'l'\nFrench: 'f'\nGerman: 'g'\n"
@@ -320,12 +320,12 @@ TEST(ParserTest, TheSelectedLanguageOrItsFirstAvailableFallbackIsKept) {
               "a: \"g\" 0;\nb: \"f\" 0;\nc: \"e1\" 0;\n");
 }
 
-TEST(ParserTest, LinesThatAreOnlyValidatedConvertNoText) {
+TEST(OtherlibParserTest, LinesThatAreOnlyValidatedConvertNoText) {
     EXPECT_EQ(parse_text(header + "#German\n[a]\nGerman: 'x\\'\nEnglish: 'y'\n").sets,
               "a: \"y\" 0;\n");
 }
 
-TEST(ParserTest, TenLanguageLinesAndAThousandSetsAreTheLimits) {
+TEST(OtherlibParserTest, TenLanguageLinesAndAThousandSetsAreTheLimits) {
     EXPECT_EQ(parse_text(set_with_lines(10)).sets, "a: \"x\" 0;\n");
     std::string sets = header;
     for (int i = 0; i < 1000; ++i) {
@@ -341,7 +341,7 @@ TEST(ParserTest, TenLanguageLinesAndAThousandSetsAreTheLimits) {
     EXPECT_EQ(more.subject, "[s1000]");
 }
 
-TEST(ParserTest, PositionsBeyond32767NeverMoveBackwardsOrTurnNegative) {
+TEST(OtherlibParserTest, PositionsBeyond32767NeverMoveBackwardsOrTurnNegative) {
     // A number is as long as the file allows: 32767 zeros and a 7 are 7.
     EXPECT_EQ(parse_text(header + "[a]\nEnglish: 'x', " + std::string(32767, '0') + "7\n").sets,
               "a: \"x\" 7;\n");
@@ -361,7 +361,7 @@ TEST(ParserTest, PositionsBeyond32767NeverMoveBackwardsOrTurnNegative) {
     EXPECT_EQ(columns.column, 40013);
 }
 
-TEST(ParserTest, APendingCtrlBreakEndsTheParseWithUserEscape) {
+TEST(OtherlibParserTest, APendingCtrlBreakEndsTheParseWithUserEscape) {
     break_flag.store(1);
     const parsed p = parse_text(header + "[a]\nEnglish: 'x'\n");
     EXPECT_EQ(p.code, 1);
@@ -388,7 +388,7 @@ struct heap_exhausted : memory_error {
     heap_exhausted() : memory_error(1024, "zoheap\\zoheap", 100) {}
 };
 
-TEST(ParserTest, LibraryErrorsPassUnchangedAndForeignExceptionsBecomeUnexpected) {
+TEST(OtherlibParserTest, LibraryErrorsPassUnchangedAndForeignExceptionsBecomeUnexpected) {
     const std::string text = header + "[name]\nEnglish: 'x'\n";
     const parsed foreign = parse_text<throwing_parser<foreign_exception>>(text);
     EXPECT_EQ(foreign.code, 6);
@@ -429,7 +429,7 @@ const std::string observed = "#English, Deutsch\n"
                              "[b]\r\n"
                              "Deutsch: {z}\r\n";
 
-TEST(ParserTest, TheObserverHearsOfEveryKeptEntryThenItsSetWithTheirPlaces) {
+TEST(OtherlibParserTest, TheObserverHearsOfEveryKeptEntryThenItsSetWithTheirPlaces) {
     for (const char* language : {"English", "Deutsch"}) {
         SCOPED_TRACE(language);
         memory_pool pool;
@@ -456,7 +456,7 @@ TEST(ParserTest, TheObserverHearsOfEveryKeptEntryThenItsSetWithTheirPlaces) {
     }
 }
 
-TEST(ParserTest, TheHeaderAloneDeclaresEveryLanguageOrRaisesAsTheParseWould) {
+TEST(OtherlibParserTest, TheHeaderAloneDeclaresEveryLanguageOrRaisesAsTheParseWould) {
     const std::uint16_t blocks = testing::blocks_in_use();
     {
         memory_pool pool;

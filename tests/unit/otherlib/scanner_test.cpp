@@ -56,7 +56,7 @@ void expect_cases(const std::vector<scan_case>& cases,
     }
 }
 
-TEST(ScannerTest, DelimitedTextsEndAtTheirFirstClosingDelimiterAndSkipTheBlanksAfter) {
+TEST(OtherlibScannerTest, DelimitedTextsEndAtTheirFirstClosingDelimiterAndSkipTheBlanksAfter) {
     expect_cases({{"\"abc\"  x", -1, "abc", 7},
                   {"'it''", -1, "it", 4},
                   {"{a \"b\" c}\t,", -1, "a \"b\" c", 10},
@@ -81,12 +81,12 @@ TEST(ScannerTest, DelimitedTextsEndAtTheirFirstClosingDelimiterAndSkipTheBlanksA
                  [](text_scanner& s) { return s.read_delimited(false); });
 }
 
-TEST(ScannerTest, SkippedDelimitedTextsAreValidatedButNotConverted) {
+TEST(OtherlibScannerTest, SkippedDelimitedTextsAreValidatedButNotConverted) {
     expect_cases({{"\"a\\\" x", -1, "(null)", 5}, {"\"abc", 7, "", 4}, {"{abc\r", 8, "", 4}},
                  [](text_scanner& s) { return s.read_delimited(true); });
 }
 
-TEST(ScannerTest, EscapesTranslateByTheTableAndOtherwiseToTheCharacterItself) {
+TEST(OtherlibScannerTest, EscapesTranslateByTheTableAndOtherwiseToTheCharacterItself) {
     const outcome o = scan("{\\a\\b\\f\\n\\r\\t\\v\\q\\\\x}",
                            [](text_scanner& s) { return s.read_delimited(false); });
     EXPECT_EQ(o.text, "\a\b\f\n\r\t\vq\\x");
@@ -106,7 +106,7 @@ class counting_scanner : public text_scanner {
 
 // A span runs from its first to its last character, both included; an empty span ends on the
 // character before its first.
-TEST(ScannerTest, MakeTextAsksForExactlyTheUnescapedLengthAndTheNul) {
+TEST(OtherlibScannerTest, MakeTextAsksForExactlyTheUnescapedLengthAndTheNul) {
     const std::string span = "a\\nb\\\\c";
     const char* const p = span.data();
     counting_scanner s(p);
@@ -125,7 +125,7 @@ TEST(ScannerTest, MakeTextAsksForExactlyTheUnescapedLengthAndTheNul) {
     zo::free(empty);
 }
 
-TEST(ScannerTest, IdentifiersAreRunsOfLettersDigitsUnderscoresAndDollars) {
+TEST(OtherlibScannerTest, IdentifiersAreRunsOfLettersDigitsUnderscoresAndDollars) {
     expect_cases({{"abc_$9 x", -1, "abc_$9", 6},
                   {"123:", -1, "123", 3},
                   {"English,German", -1, "English", 7},
@@ -136,7 +136,7 @@ TEST(ScannerTest, IdentifiersAreRunsOfLettersDigitsUnderscoresAndDollars) {
                  [](text_scanner& s) { return s.read_identifier(false); });
 }
 
-TEST(ScannerTest, RestOfLineDropsLeadingAndTrailingBlanksAndStopsAtTheLineEnd) {
+TEST(OtherlibScannerTest, RestOfLineDropsLeadingAndTrailingBlanksAndStopsAtTheLineEnd) {
     expect_cases({{"  a comment \t\r\nx", -1, "a comment", 13},
                   {"   \n", -1, "", 3},
                   {"", -1, "", 0},
@@ -146,7 +146,7 @@ TEST(ScannerTest, RestOfLineDropsLeadingAndTrailingBlanksAndStopsAtTheLineEnd) {
                  [](text_scanner& s) { return s.skip_if_char('%', false); });
 }
 
-TEST(ScannerTest, SkipsStepOverEveryLineEndOrBlankInARow) {
+TEST(OtherlibScannerTest, SkipsStepOverEveryLineEndOrBlankInARow) {
     text_scanner s("\r\n\n\r \t x\n");
     s.skip_line_ends();
     EXPECT_EQ(*s.cursor, ' ');
@@ -163,7 +163,8 @@ TEST(ScannerTest, SkipsStepOverEveryLineEndOrBlankInARow) {
     EXPECT_TRUE(s.at_line_end());
 }
 
-TEST(ScannerTest, ClosingDelimitersPairBracketsAndGuillemetsAndCloseAnythingElseWithItself) {
+TEST(OtherlibScannerTest,
+     ClosingDelimitersPairBracketsAndGuillemetsAndCloseAnythingElseWithItself) {
     const std::string openers = "(<[{\xAE\"'|*";
     const std::string closers = ")>]}\xAF\"'|*";
     for (std::size_t i = 0; i < openers.size(); ++i) {
@@ -171,7 +172,7 @@ TEST(ScannerTest, ClosingDelimitersPairBracketsAndGuillemetsAndCloseAnythingElse
     }
 }
 
-TEST(ScannerTest, APendingCtrlBreakIsTakenAndRaisesUserEscape) {
+TEST(OtherlibScannerTest, APendingCtrlBreakIsTakenAndRaisesUserEscape) {
     const std::vector<std::function<char*(text_scanner&)>> primitives = {
         [](text_scanner& s) {
             s.skip_blanks();

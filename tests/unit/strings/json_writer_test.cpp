@@ -11,7 +11,7 @@ using document = json_writer<string_sink, json_layout::document, json_charset::u
 using ascii_document = json_writer<string_sink, json_layout::document, json_charset::ascii>;
 
 // Members and elements one a line, indented by two blanks; an empty container stays on its line.
-TEST(JsonWriterTest, ADocumentPutsEachValueOnALineOfItsOwn) {
+TEST(StringsJsonWriterTest, ADocumentPutsEachValueOnALineOfItsOwn) {
     document json;
     json.begin_object().key("a").number(1).key("list").begin_array();
     json.text("x").begin_object().end_object().boolean(false).null();
@@ -30,7 +30,7 @@ TEST(JsonWriterTest, ADocumentPutsEachValueOnALineOfItsOwn) {
 
 // A host text keeps its UTF-8 and maps every byte outside it to U+EF00 + byte, a character of
 // that range itself included, so that the bytes can be told from the text.
-TEST(JsonWriterTest, HostBytesOutsideUtf8AreMappedOneToOne) {
+TEST(StringsJsonWriterTest, HostBytesOutsideUtf8AreMappedOneToOne) {
     const struct {
         std::string bytes;
         const char* utf8;
@@ -58,7 +58,7 @@ TEST(JsonWriterTest, HostBytesOutsideUtf8AreMappedOneToOne) {
 }
 
 // Code page 437 texts in a UTF-8 document: the PC's characters as UTF-8, controls escaped.
-TEST(JsonWriterTest, PcTextsBecomeUtf8InADocument) {
+TEST(StringsJsonWriterTest, PcTextsBecomeUtf8InADocument) {
     document json;
     json.text("au\xe1"
               "en \x10\"\\");

@@ -16,7 +16,7 @@ namespace {
 
 using testing::raised;
 
-class StrcvtTest : public ::testing::Test {
+class StringsStrcvtTest : public ::testing::Test {
   protected:
     void TearDown() override {
         separators = default_separators_;
@@ -28,7 +28,7 @@ class StrcvtTest : public ::testing::Test {
     std::uint16_t blocks_before_ = testing::blocks_in_use();
 };
 
-TEST_F(StrcvtTest, ParseFixedReadsScaledAndRoundedValues) {
+TEST_F(StringsStrcvtTest, ParseFixedReadsScaledAndRoundedValues) {
     struct parse {
         std::string text;
         std::int16_t decimals;
@@ -62,7 +62,7 @@ TEST_F(StrcvtTest, ParseFixedReadsScaledAndRoundedValues) {
     }
 }
 
-TEST_F(StrcvtTest, ParseFixedRaisesParseErrorsAtTheOffendingColumn) {
+TEST_F(StringsStrcvtTest, ParseFixedRaisesParseErrorsAtTheOffendingColumn) {
     struct failure {
         std::string text;
         std::int16_t decimals;
@@ -104,7 +104,7 @@ TEST_F(StrcvtTest, ParseFixedRaisesParseErrorsAtTheOffendingColumn) {
     }
 }
 
-TEST_F(StrcvtTest, ParseErrorSubjectIsThePlainCopyOfTheWholeText) {
+TEST_F(StringsStrcvtTest, ParseErrorSubjectIsThePlainCopyOfTheWholeText) {
     const char* text = "x-32769";
     const parse_error e = raised<parse_error>([&] { parse_fixed(text + 1, -1); });
     EXPECT_NE(e.subject, text + 1);
@@ -112,7 +112,7 @@ TEST_F(StrcvtTest, ParseErrorSubjectIsThePlainCopyOfTheWholeText) {
     EXPECT_EQ(global_heap.nodes[global_heap.node_of(e.subject)].comment, nullptr);
 }
 
-TEST_F(StrcvtTest, FormatFixedWritesRightToLeftInFrontOfTheNul) {
+TEST_F(StringsStrcvtTest, FormatFixedWritesRightToLeftInFrontOfTheNul) {
     struct format {
         std::int32_t value;
         std::int16_t decimals;
@@ -143,7 +143,7 @@ TEST_F(StrcvtTest, FormatFixedWritesRightToLeftInFrontOfTheNul) {
     }
 }
 
-TEST_F(StrcvtTest, FormatFixedRaisesWhenTheTextAndItsNulDoNotFit) {
+TEST_F(StringsStrcvtTest, FormatFixedRaisesWhenTheTextAndItsNulDoNotFit) {
     struct fit {
         std::uint16_t size;
         std::int32_t value;
@@ -172,14 +172,14 @@ TEST_F(StrcvtTest, FormatFixedRaisesWhenTheTextAndItsNulDoNotFit) {
     }
 }
 
-TEST_F(StrcvtTest, FormatValueUsesItsTwelveByteBuffer) {
+TEST_F(StringsStrcvtTest, FormatValueUsesItsTwelveByteBuffer) {
     const char* text = format_value(INT32_MIN, -1);
     EXPECT_STREQ(text, "-2147483648");
     EXPECT_EQ(format_value(-1, -1), text + 9);               // the same buffer, right-aligned
     EXPECT_THROW(format_value(INT32_MIN, 2), message_error); // 12 characters and the NUL
 }
 
-TEST_F(StrcvtTest, SeparatorsNameThePointAndTheSigns) {
+TEST_F(StringsStrcvtTest, SeparatorsNameThePointAndTheSigns) {
     separators = "/;&~";
     EXPECT_EQ(parse_fixed("~1/25", 1), -13);
     EXPECT_EQ(parse_fixed("&7", -1), 7);

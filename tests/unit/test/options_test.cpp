@@ -12,7 +12,7 @@ parsed_options parse(std::vector<const char*> arguments) {
     return parse_options(static_cast<int>(arguments.size()), arguments.data());
 }
 
-TEST(OptionsTest, ReadsTheFlagsOrTheFirstComplaint) {
+TEST(TestOptionsTest, ReadsTheFlagsOrTheFirstComplaint) {
     const struct {
         std::vector<const char*> arguments;
         bool help;
@@ -51,7 +51,7 @@ TEST(OptionsTest, ReadsTheFlagsOrTheFirstComplaint) {
     }
 }
 
-TEST(OptionsTest, IterationsTakeACountInEitherForm) {
+TEST(TestOptionsTest, IterationsTakeACountInEitherForm) {
     const struct {
         std::vector<const char*> arguments;
         std::optional<std::uint64_t> iterations;
@@ -83,7 +83,7 @@ TEST(OptionsTest, IterationsTakeACountInEitherForm) {
     }
 }
 
-TEST(OptionsTest, TheViewsOfTheRunAndTheirValues) {
+TEST(TestOptionsTest, TheViewsOfTheRunAndTheirValues) {
     const struct {
         std::vector<const char*> arguments;
         const char* language;
@@ -154,7 +154,7 @@ TEST(OptionsTest, TheViewsOfTheRunAndTheirValues) {
     }
 }
 
-TEST(OptionsTest, GlyphsTakeAutoAlwaysOrNever) {
+TEST(TestOptionsTest, GlyphsTakeAutoAlwaysOrNever) {
     const struct {
         std::vector<const char*> arguments;
         glyph_choice glyphs;
@@ -186,7 +186,7 @@ TEST(OptionsTest, GlyphsTakeAutoAlwaysOrNever) {
     }
 }
 
-TEST(OptionsTest, TheLoopTheSeedTheLanguageFileAndTheErrorStatus) {
+TEST(TestOptionsTest, TheLoopTheSeedTheLanguageFileAndTheErrorStatus) {
     const struct {
         std::vector<const char*> arguments;
         std::uint64_t every;
@@ -258,7 +258,7 @@ TEST(OptionsTest, TheLoopTheSeedTheLanguageFileAndTheErrorStatus) {
     }
 }
 
-TEST(OptionsTest, CheckEveryTakesACountOfOperations) {
+TEST(TestOptionsTest, CheckEveryTakesACountOfOperations) {
     const struct {
         std::vector<const char*> arguments;
         std::uint32_t every;
@@ -287,7 +287,7 @@ TEST(OptionsTest, CheckEveryTakesACountOfOperations) {
     }
 }
 
-TEST(OptionsTest, AnEmptyCommandLineKeepsEveryDefault) {
+TEST(TestOptionsTest, AnEmptyCommandLineKeepsEveryDefault) {
     const char* const argv[] = {nullptr};
     const parsed_options parsed = parse_options(0, argv);
     EXPECT_EQ(parsed.complaint, "");

@@ -7,7 +7,7 @@
 namespace zo {
 namespace {
 
-TEST(R250Test, MinimalStandardStepsFromSeedEleven) {
+TEST(TestR250Test, MinimalStandardStepsFromSeedEleven) {
     std::int32_t seed = 11;
     const struct {
         std::int32_t seed;
@@ -19,7 +19,7 @@ TEST(R250Test, MinimalStandardStepsFromSeedEleven) {
     }
 }
 
-TEST(R250Test, InitSetsTheDiagonalBitsOfSixteenWords) {
+TEST(TestR250Test, InitSetsTheDiagonalBitsOfSixteenWords) {
     r250_init();
     EXPECT_EQ(r250.index, 0);
     EXPECT_EQ(r250.words[0], 0xD22D);
@@ -28,7 +28,7 @@ TEST(R250Test, InitSetsTheDiagonalBitsOfSixteenWords) {
     EXPECT_EQ(r250.words[168], 1);
 }
 
-TEST(R250Test, FirstValuesAndRestart) {
+TEST(TestR250Test, FirstValuesAndRestart) {
     r250_init();
     EXPECT_EQ(r250_next(), 3856);
     EXPECT_EQ(r250_next(), 34480);
@@ -37,7 +37,7 @@ TEST(R250Test, FirstValuesAndRestart) {
     EXPECT_EQ(r250_next(), 3856);
 }
 
-TEST(R250Test, IndexWrapsAfter250DrawsAndPartnersWithWord103) {
+TEST(TestR250Test, IndexWrapsAfter250DrawsAndPartnersWithWord103) {
     r250_init();
     for (int i = 0; i < 249; ++i) {
         r250_next();

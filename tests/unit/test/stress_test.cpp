@@ -18,7 +18,7 @@ using testing::raised;
 using testing::private_heap;
 
 // The stress loop on a private heap whose slots the test fills itself.
-class StressLoopTest : public ::testing::Test {
+class TestStressLoopTest : public ::testing::Test {
   protected:
     void fill(zoheap& heap) {
         r250_init();
@@ -39,7 +39,7 @@ class StressLoopTest : public ::testing::Test {
     }
 };
 
-TEST_F(StressLoopTest, APendingBreakEndsTheLoopBeforeTheFirstIteration) {
+TEST_F(TestStressLoopTest, APendingBreakEndsTheLoopBeforeTheFirstIteration) {
     private_heap p(64 * 1024, 500);
     fill(p.heap);
     void* first = test_blocks[0];
@@ -52,7 +52,7 @@ TEST_F(StressLoopTest, APendingBreakEndsTheLoopBeforeTheFirstIteration) {
     release_all(p.heap);
 }
 
-TEST_F(StressLoopTest, AFailingIterationPrintsASnapshotAndPassesTheErrorOn) {
+TEST_F(TestStressLoopTest, AFailingIterationPrintsASnapshotAndPassesTheErrorOn) {
     private_heap p(20 * 1024, 500); // too small for 300 blocks of up to 199 bytes
     fill(p.heap);
     machine::console_capture capture;
@@ -71,7 +71,7 @@ TEST_F(StressLoopTest, AFailingIterationPrintsASnapshotAndPassesTheErrorOn) {
 
 // The same failure shown as JSON: the dumps of the iterations, then the snapshot as the dump
 // "error" with the iterations completed, the same count the text's snapshot line gives.
-TEST_F(StressLoopTest, AFailingIterationIsAnErrorDumpInJson) {
+TEST_F(TestStressLoopTest, AFailingIterationIsAnErrorDumpInJson) {
     std::string text;
     std::string json_text;
     for (const bool json : {false, true}) {
@@ -98,7 +98,7 @@ TEST_F(StressLoopTest, AFailingIterationIsAnErrorDumpInJson) {
 
 // A test block's header overwritten before the loop: the first operation's check finds it. The
 // text report adds one line naming the iteration; the JSON error carries the check's facts.
-TEST_F(StressLoopTest, ABrokenHeapFoundByTheChecksNamesItsIterationInTheReports) {
+TEST_F(TestStressLoopTest, ABrokenHeapFoundByTheChecksNamesItsIterationInTheReports) {
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json);
         private_heap p(64 * 1024, 500);
@@ -136,7 +136,7 @@ TEST_F(StressLoopTest, ABrokenHeapFoundByTheChecksNamesItsIterationInTheReports)
 }
 
 // A refused pointer's facts go into the JSON error; the text report keeps its lines as they are.
-TEST(StressReportTest, ARefusedPointersFactsAreInTheJsonErrorOnly) {
+TEST(TestStressReportTest, ARefusedPointersFactsAreInTheJsonErrorOnly) {
     private_heap p(512, 8);
     void* low = p.heap.allocate(20);
     p.heap.set_comment(low, "writer");

@@ -18,7 +18,7 @@ std::string json_dump(const zoheap& heap) {
 
 // The heap of the text dump's golden file dump_mixed.txt, as JSON: the same nodes in the same
 // order, and the statistics of its two blocks in use and two free ones.
-TEST(ZoheapDumpJsonTest, TheDumpCarriesTheStatisticsAndEveryRingNode) {
+TEST(ViewsDumpJsonTest, TheDumpCarriesTheStatisticsAndEveryRingNode) {
     fixed_heap f;
     void* a = f.heap.allocate(102);
     f.heap.set_comment(a, "original");
@@ -48,7 +48,7 @@ TEST(ZoheapDumpJsonTest, TheDumpCarriesTheStatisticsAndEveryRingNode) {
     EXPECT_EQ(json_dump(f.heap), expected);
 }
 
-TEST(ZoheapDumpJsonTest, ADamagedNodeShowsItsVerdict) {
+TEST(ViewsDumpJsonTest, ADamagedNodeShowsItsVerdict) {
     fixed_heap f;
     f.heap.allocate(10);
     f.heap.allocate(10);

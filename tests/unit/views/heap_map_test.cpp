@@ -27,9 +27,9 @@ std::vector<std::pair<std::uint32_t, block_kind>> runs_of(const map_row& row) {
 using enum block_kind;
 
 // Three 1024-byte blocks, the first and the third the test's, then the free rest.
-class HeapMapTest : public ::testing::Test {
+class ViewsHeapMapTest : public ::testing::Test {
   protected:
-    HeapMapTest() {
+    ViewsHeapMapTest() {
         for (void*& block : blocks) {
             block = f.heap.allocate(1022);
         }
@@ -40,7 +40,7 @@ class HeapMapTest : public ::testing::Test {
     std::array<void*, 2> slots{};
 };
 
-TEST_F(HeapMapTest, ARowHoldsTheRegionAsRunsOfTestOwnAndFreeBlocks) {
+TEST_F(ViewsHeapMapTest, ARowHoldsTheRegionAsRunsOfTestOwnAndFreeBlocks) {
     f.heap.release(blocks[2]); // its slot now names a released block: free, not the test's
     heap_map map(slots);
     map.record(f.heap, dump_moment::iteration, 1024);
@@ -53,7 +53,7 @@ TEST_F(HeapMapTest, ARowHoldsTheRegionAsRunsOfTestOwnAndFreeBlocks) {
     EXPECT_EQ(runs_of(*rows[0]), expected);
 }
 
-TEST_F(HeapMapTest, ARingThatBreaksOffLeavesTheRestUndescribed) {
+TEST_F(ViewsHeapMapTest, ARingThatBreaksOffLeavesTheRestUndescribed) {
     f.heap.nodes[f.heap.node_of(blocks[1])].size += 2; // the third block no longer follows it
     heap_map map(slots);
     map.record(f.heap, dump_moment::error, 7);
@@ -65,7 +65,7 @@ TEST_F(HeapMapTest, ARingThatBreaksOffLeavesTheRestUndescribed) {
 // The start and 4999 loop dumps: rows of every dump up to 2048, then of every second, then of
 // every fourth; the last dump is drawn as well. Each kept row, the start row first, keeps the
 // blocks it recorded.
-TEST_F(HeapMapTest, ManyDumpsAreSampledEvenlyAndEachKeptRowKeepsItsBlocks) {
+TEST_F(ViewsHeapMapTest, ManyDumpsAreSampledEvenlyAndEachKeptRowKeepsItsBlocks) {
     heap_map map(slots);
     map.record(f.heap, dump_moment::start, 0);
     for (std::uint64_t i = 1; i < 5000; ++i) {
@@ -118,7 +118,7 @@ bool is_round(std::uint64_t step) {
 // iteration axis ticks at the multiples of one step of 1, 2 or 5 times a power of ten; the
 // address axis ticks from the region's start at the multiples of a power of two up to the scale's
 // end, then at the region's end past the break.
-TEST_F(HeapMapTest, TheAxesTickAtRoundSteps) {
+TEST_F(ViewsHeapMapTest, TheAxesTickAtRoundSteps) {
     heap_map map(slots);
     map.record(f.heap, dump_moment::start, 0);
     for (std::uint64_t i = 0; i <= 2'000'000; i += 1024) {
@@ -146,7 +146,7 @@ TEST_F(HeapMapTest, TheAxesTickAtRoundSteps) {
 
 // The used addresses, 0C00h bytes, fill the 600 columns to scale, 200 for each block: the test
 // blocks' line dashes over the own block's columns.
-TEST_F(HeapMapTest, ThePictureDrawsEachKindAsOneDashedLinePerRow) {
+TEST_F(ViewsHeapMapTest, ThePictureDrawsEachKindAsOneDashedLinePerRow) {
     heap_map map(slots);
     map.record(f.heap, dump_moment::start, 0);
     const std::string svg = map.svg();
@@ -159,7 +159,7 @@ TEST_F(HeapMapTest, ThePictureDrawsEachKindAsOneDashedLinePerRow) {
     EXPECT_NE(svg.find(">2a4b0</text>"), std::string::npos); // the region's end, past the break
 }
 
-TEST(HeapMapPictureTest, ARunWithoutADumpIsAPictureThatSaysSo) {
+TEST(ViewsHeapMapPictureTest, ARunWithoutADumpIsAPictureThatSaysSo) {
     const heap_map map({});
     const std::string svg = map.svg();
     EXPECT_EQ(svg.rfind("<?xml ", 0), 0u);

@@ -18,7 +18,7 @@ namespace {
 // Stress loops that fail: on a heap too small for its blocks, and on a heap whose checks as you go
 // find a test block's header overwritten. The page keeps every dump to the snapshot, which is its
 // last kept dump, and the error's report exactly as the text prints it, the check's line too.
-TEST(HeapPageTest, ARunThatEndsWithAnErrorKeepsTheSnapshotAndTheTextsReport) {
+TEST(ViewsHeapPageTest, ARunThatEndsWithAnErrorKeepsTheSnapshotAndTheTextsReport) {
     for (const bool checked : {false, true}) {
         SCOPED_TRACE(checked);
         testing::private_heap p(checked ? 64 * 1024 : 20 * 1024, 500);
@@ -71,7 +71,7 @@ TEST(HeapPageTest, ARunThatEndsWithAnErrorKeepsTheSnapshotAndTheTextsReport) {
 
 // A comment of '<', quotes, a backslash and code page 437 bytes: the data text escapes them, so
 // the page's element of data ends where the template ends it, and the characters are the PC's.
-TEST(HeapPageTest, TheDataEscapesEveryByteThatCouldBreakThePage) {
+TEST(ViewsHeapPageTest, TheDataEscapesEveryByteThatCouldBreakThePage) {
     testing::fixed_heap f;
     void* block = f.heap.allocate(10);
     f.heap.set_comment(block, "</script> \"q\" \\ \x81\x10");

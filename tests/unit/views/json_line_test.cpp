@@ -18,7 +18,7 @@ std::string line_of(const std::function<void(json_line&)>& write) {
     return capture.text();
 }
 
-TEST(JsonLineTest, TextsAreEscapedAndPcCharactersBecomeUnicode) {
+TEST(ViewsJsonLineTest, TextsAreEscapedAndPcCharactersBecomeUnicode) {
     const struct {
         std::string bytes;
         const char* json;
@@ -44,7 +44,7 @@ TEST(JsonLineTest, TextsAreEscapedAndPcCharactersBecomeUnicode) {
     EXPECT_EQ(line_of([](json_line& l) { l.text(static_cast<const char*>(nullptr)); }), "null\n");
 }
 
-TEST(JsonLineTest, CommasSeparateMembersAndElementsAtEveryLevel) {
+TEST(ViewsJsonLineTest, CommasSeparateMembersAndElementsAtEveryLevel) {
     const std::string out = line_of([](json_line& l) {
         l.begin_object().key("a").number(std::int16_t{-1}).key("b").begin_array();
         l.number(std::uint64_t{UINT64_MAX}).null().begin_object().end_object().begin_array();
@@ -57,7 +57,7 @@ TEST(JsonLineTest, CommasSeparateMembersAndElementsAtEveryLevel) {
 }
 
 // A line many times the buffer, and a text longer than it, arrive whole and in order.
-TEST(JsonLineTest, ALineLongerThanTheBufferArrivesWhole) {
+TEST(ViewsJsonLineTest, ALineLongerThanTheBufferArrivesWhole) {
     const std::string long_text(3 * console_line::capacity + 5, 'x');
     const std::string out = line_of([&](json_line& l) {
         l.begin_array();

@@ -9,7 +9,7 @@ namespace {
 
 using testing::private_heap;
 
-TEST(ZoheapStatsTest, AFreshHeapIsOneFreeBlockWithEverySpareNodeLeft) {
+TEST(ViewsStatsTest, AFreshHeapIsOneFreeBlockWithEverySpareNodeLeft) {
     private_heap p(1024, 6);
     const heap_statistics s = gather_statistics(p.heap);
     EXPECT_EQ(s.blocks_in_use, 0);
@@ -25,7 +25,7 @@ TEST(ZoheapStatsTest, AFreshHeapIsOneFreeBlockWithEverySpareNodeLeft) {
 
 // Blocks of 12, 22, 32, 42 and 52 bytes, the second and fourth released again: free blocks of 22
 // and 42 bytes stand between blocks in use, before the 900 free bytes at the top.
-TEST(ZoheapStatsTest, SeveralFreeBlocksGiveTheLargestAndTheFragmentation) {
+TEST(ViewsStatsTest, SeveralFreeBlocksGiveTheLargestAndTheFragmentation) {
     private_heap p(1060, 8);
     void* b[5];
     for (std::uint32_t i = 0; i < 5; ++i) {
@@ -44,7 +44,7 @@ TEST(ZoheapStatsTest, SeveralFreeBlocksGiveTheLargestAndTheFragmentation) {
     EXPECT_EQ(s.spare_nodes, 2);
 }
 
-TEST(ZoheapStatsTest, AHeapWithoutAFreeBlockHasNoFragmentation) {
+TEST(ViewsStatsTest, AHeapWithoutAFreeBlockHasNoFragmentation) {
     private_heap p(64, 4);
     p.heap.allocate(30);
     p.heap.allocate(28); // the 32 bytes left, handed out whole
@@ -59,7 +59,7 @@ TEST(ZoheapStatsTest, AHeapWithoutAFreeBlockHasNoFragmentation) {
 
 // Each split takes a spare node and may lower the mark; a whole allocation and every merge leave
 // it where it is.
-TEST(ZoheapStatsTest, TheLowestSpareCountFollowsSplitsAndIgnoresMerges) {
+TEST(ViewsStatsTest, TheLowestSpareCountFollowsSplitsAndIgnoresMerges) {
     private_heap p(200, 6);
     std::array<void*, 4> b{};
     for (void*& block : b) {
@@ -87,7 +87,7 @@ TEST(ZoheapStatsTest, TheLowestSpareCountFollowsSplitsAndIgnoresMerges) {
     EXPECT_EQ(s.lowest_spare, 0);
 }
 
-TEST(ZoheapStatsTest, CommentsGroupByPointerAndByEqualTextInTextOrder) {
+TEST(ViewsStatsTest, CommentsGroupByPointerAndByEqualTextInTextOrder) {
     static const char other_copy[] = "alpha"; // the same text at another address
     private_heap p(1024, 16);
     zoheap& h = p.heap;
@@ -118,7 +118,7 @@ TEST(ZoheapStatsTest, CommentsGroupByPointerAndByEqualTextInTextOrder) {
     EXPECT_EQ(tally.other_bytes, 0u);
 }
 
-TEST(ZoheapStatsTest, CommentsBeyondTheSlotsCountAsOther) {
+TEST(ViewsStatsTest, CommentsBeyondTheSlotsCountAsOther) {
     private_heap p(1024, 16);
     const char* const comments[] = {"one", "two", "three", "two", "four"};
     for (const char* comment : comments) {

@@ -50,7 +50,7 @@ std::string printed_line(std::int32_t k, const zoheap_node& n, const char* verdi
                    n.comment != nullptr ? n.comment : "");
 }
 
-TEST(DumpLineTest, NodeLineIsPrintfsLineForEveryFieldAtItsEdges) {
+TEST(ZoheapDumpLineTest, NodeLineIsPrintfsLineForEveryFieldAtItsEdges) {
     const std::string long_comment(300, 'c');
     struct {
         const char* what;
@@ -85,7 +85,7 @@ TEST(DumpLineTest, NodeLineIsPrintfsLineForEveryFieldAtItsEdges) {
     }
 }
 
-TEST(DumpLineTest, EachFieldWriterIsItsPrintfConversion) {
+TEST(ZoheapDumpLineTest, EachFieldWriterIsItsPrintfConversion) {
     char out[64];
     const auto text = [&](const char* end) {
         return std::string(static_cast<const char*>(out), end);

@@ -13,13 +13,13 @@ const zoheap_node& node_of(const void* p) {
     return global_heap.nodes[global_heap.node_of(p)];
 }
 
-TEST(GlobalHeapTest, IsBuiltOverTheLargestFreeDosBlock) {
+TEST(ZoheapGlobalTest, IsBuiltOverTheLargestFreeDosBlock) {
     EXPECT_EQ(global_heap.region_start, 0x2A4C0u);
     EXPECT_EQ(global_heap.region_end - global_heap.region_start, 30068u * 16);
     EXPECT_EQ(global_heap.node_capacity, 500);
 }
 
-TEST(GlobalHeapTest, MallocCommentsItsBlocksAndAnswersDistinctEmptyBlocks) {
+TEST(ZoheapGlobalTest, MallocCommentsItsBlocksAndAnswersDistinctEmptyBlocks) {
     void* a = malloc(0);
     void* b = malloc(0);
     EXPECT_NE(a, b);
@@ -29,7 +29,7 @@ TEST(GlobalHeapTest, MallocCommentsItsBlocksAndAnswersDistinctEmptyBlocks) {
     free(b);
 }
 
-TEST(GlobalHeapTest, PlainAndCommentedAllocations) {
+TEST(ZoheapGlobalTest, PlainAndCommentedAllocations) {
     void* plain = allocate_plain(10);
     void* commented = allocate_commented(10, "vararray");
     void* placed = operator new(4, "language file");
@@ -41,7 +41,7 @@ TEST(GlobalHeapTest, PlainAndCommentedAllocations) {
     release_plain(plain);
 }
 
-TEST(GlobalHeapTest, FreeIgnoresNullForeignAndReleasedPointers) {
+TEST(ZoheapGlobalTest, FreeIgnoresNullForeignAndReleasedPointers) {
     const std::uint16_t blocks = testing::blocks_in_use();
     void* p = malloc(8);
     free(p);
@@ -52,7 +52,7 @@ TEST(GlobalHeapTest, FreeIgnoresNullForeignAndReleasedPointers) {
     EXPECT_EQ(testing::blocks_in_use(), blocks);
 }
 
-TEST(GlobalHeapTest, ReleasePlainOfAReleasedBlockRaises) {
+TEST(ZoheapGlobalTest, ReleasePlainOfAReleasedBlockRaises) {
     void* keep = allocate_plain(8); // keeps p from merging with the block before it
     void* p = allocate_plain(8);
     void* after = allocate_plain(8);
@@ -66,7 +66,7 @@ TEST(GlobalHeapTest, ReleasePlainOfAReleasedBlockRaises) {
 
 // They show the rounded size with its header, as the heap's own memory_error does; one that the
 // 32-bit signed size cannot hold shows its largest value.
-TEST(GlobalHeapTest, RequestsAbove65535BytesRaiseTheRoundedSizeInsteadOfWrapping) {
+TEST(ZoheapGlobalTest, RequestsAbove65535BytesRaiseTheRoundedSizeInsteadOfWrapping) {
     const std::uint16_t blocks = testing::blocks_in_use();
     const struct {
         std::size_t request;
@@ -90,7 +90,7 @@ TEST(GlobalHeapTest, RequestsAbove65535BytesRaiseTheRoundedSizeInsteadOfWrapping
     EXPECT_EQ(testing::blocks_in_use(), blocks);
 }
 
-TEST(GlobalHeapTest, CreateAndDestroyAnObjectInACommentedBlock) {
+TEST(ZoheapGlobalTest, CreateAndDestroyAnObjectInACommentedBlock) {
     struct pair {
         pair(std::int16_t first, std::int16_t second) : a(first), b(second) {}
         std::int16_t a;

@@ -99,7 +99,7 @@ const char* comment_of(const std::optional<block_facts>& b) {
     return b ? b->comment : nullptr;
 }
 
-TEST(BadPointerTest, EachNamesWhatItsHeaderNamesOrTheBlockBelow) {
+TEST(ZoheapHeapErrorsBadPointerTest, EachNamesWhatItsHeaderNamesOrTheBlockBelow) {
     for (const bad_pointer_case& c : bad_pointer_cases) {
         SCOPED_TRACE(c.name);
         three_blocks t;
@@ -129,7 +129,7 @@ TEST(BadPointerTest, EachNamesWhatItsHeaderNamesOrTheBlockBelow) {
 
 // The facts of the block below name it as the dump's line does: node, start, status, size,
 // serial and comment; the same facts come with set_comment's and node_of's refusal.
-TEST(BadPointerTest, TheBlockBelowIsTheDumpsLineOfIt) {
+TEST(ZoheapHeapErrorsBadPointerTest, TheBlockBelowIsTheDumpsLineOfIt) {
     three_blocks t;
     t.p.heap.check_every(0);
     machine::unchecked_store_word(machine::far_pointer_of(header_address(t.mid)), 0x7777);
@@ -152,7 +152,7 @@ TEST(BadPointerTest, TheBlockBelowIsTheDumpsLineOfIt) {
     EXPECT_EQ(raised<memory_failure>([&] { t.p.heap.node_of(t.mid); }).facts()->below->node, k);
 }
 
-TEST(BadPointerTest, EmptyListAndTheTextOfTheReportCarryNoFacts) {
+TEST(ZoheapHeapErrorsBadPointerTest, EmptyListAndTheTextOfTheReportCarryNoFacts) {
     private_heap p(256, 2);
     void* a = p.heap.allocate(10);
     const memory_failure e = raised<memory_failure>([&] { p.heap.allocate(10); });
@@ -164,7 +164,7 @@ TEST(BadPointerTest, EmptyListAndTheTextOfTheReportCarryNoFacts) {
 
 // An error is a std::exception whose what() is the report's text; where the text cannot be had,
 // it is the module, line and code.
-TEST(ErrorWhatTest, IsTheTextOrTheModuleLineAndCode) {
+TEST(ZoheapHeapErrorsWhatTest, IsTheTextOrTheModuleLineAndCode) {
     try {
         throw memory_error(104, "zoheap\\zoheap", 100);
     } catch (const std::exception& e) {
@@ -192,13 +192,13 @@ void escape_uncaught() noexcept {
     raise();
 }
 
-TEST(ErrorWhatDeathTest, TerminateShowsWhat) {
+TEST(ZoheapHeapErrorsWhatDeathTest, TerminateShowsWhat) {
     EXPECT_DEATH(escape_uncaught(), "zo::memory_failure.*\n.*what\\(\\): +memory failure: BadPtr2");
 }
 
 // Checks as you go: a header overwritten between two operations is found by the next operation
 // that checks, before it changes anything, naming the operation, the node and the verdict.
-TEST(CheckAsYouGoTest, FindsAnOverwrittenHeaderAtTheNextOperationThatChecks) {
+TEST(ZoheapHeapErrorsCheckAsYouGoTest, FindsAnOverwrittenHeaderAtTheNextOperationThatChecks) {
     for (const std::uint32_t every : {1u, 2u, 5u}) {
         SCOPED_TRACE(every);
         three_blocks t;
@@ -239,7 +239,7 @@ TEST(CheckAsYouGoTest, FindsAnOverwrittenHeaderAtTheNextOperationThatChecks) {
 
 // Off, the damage is met only by the release of the damaged block; a sound heap passes every
 // check, and the count starts again at each switch.
-TEST(CheckAsYouGoTest, OffTheDamageIsFoundOnlyByTheRelease) {
+TEST(ZoheapHeapErrorsCheckAsYouGoTest, OffTheDamageIsFoundOnlyByTheRelease) {
     three_blocks t;
     t.p.heap.check_every(0);
     const std::int16_t k = t.node(t.mid);
@@ -255,12 +255,12 @@ TEST(CheckAsYouGoTest, OffTheDamageIsFoundOnlyByTheRelease) {
     EXPECT_EQ(t.p.heap.operations, 2u);
 }
 
-TEST(CheckAsYouGoTest, TheUnitTestsDriveTheGlobalHeapWithChecksOn) {
+TEST(ZoheapHeapErrorsCheckAsYouGoTest, TheUnitTestsDriveTheGlobalHeapWithChecksOn) {
     EXPECT_EQ(global_heap.check_interval, testing::check_interval());
     EXPECT_NE(global_heap.check_interval, 0u);
 }
 
-TEST(CheckAsYouGoTest, TheVerdictNamesTheFirstBrokenNode) {
+TEST(ZoheapHeapErrorsCheckAsYouGoTest, TheVerdictNamesTheFirstBrokenNode) {
     three_blocks t;
     EXPECT_EQ(t.p.heap.verify().verdict, nullptr);
     const std::int16_t k = t.node(t.high);
@@ -272,7 +272,7 @@ TEST(CheckAsYouGoTest, TheVerdictNamesTheFirstBrokenNode) {
 }
 
 // A debug build asserts the preconditions of the heap's steps: a split asked for a block in use.
-TEST(HeapAssertDeathTest, ADebugBuildStopsASplitOfABlockInUse) {
+TEST(ZoheapHeapErrorsAssertDeathTest, ADebugBuildStopsASplitOfABlockInUse) {
 #ifdef NDEBUG
     GTEST_SKIP() << "the preconditions are asserted only without NDEBUG";
 #else

@@ -13,14 +13,7 @@ namespace {
 
 using testing::program_folder;
 using testing::program_run;
-using testing::run_program;
-
-program_run run_until(const std::string& marker) {
-    program_folder f;
-    return run_program(f.folder.path(), [&](const std::string& out) {
-        return out.find(marker) != std::string::npos;
-    });
-}
+using testing::run_until;
 
 // The dump blocks printed from `from` on: address -> (status, size), for the first dump there.
 std::map<std::string, std::string> blocks_of_dump(const std::string& out, std::size_t from) {
@@ -48,15 +41,9 @@ std::uint64_t fnv1a(std::string_view bytes) {
 
 // The output up to and with the dump after 1,048,576 iterations: 1025 dumps, every address, node,
 // serial and comment of them, recorded from the program as first built.
-TEST(EndToEndTest, OutputUpToTheDumpAfter1048576IterationsKeepsItsChecksum) {
+TEST(HeaptestTest, OutputUpToTheDumpAfter1048576IterationsKeepsItsChecksum) {
     const std::string marker = "\nafter 1049600 iterations\n";
-    std::size_t searched = 0;
-    program_folder f;
-    const program_run run = run_program(f.folder.path(), [&](const std::string& out) {
-        const std::size_t from = searched < marker.size() ? 0 : searched - marker.size();
-        searched = out.size();
-        return out.find(marker, from) != std::string::npos;
-    });
+    const program_run run = run_until(marker);
     ASSERT_TRUE(run.exited_zero());
     const std::size_t end = run.output.find(marker);
     ASSERT_NE(end, std::string::npos);
@@ -64,7 +51,7 @@ TEST(EndToEndTest, OutputUpToTheDumpAfter1048576IterationsKeepsItsChecksum) {
     EXPECT_EQ(fnv1a(std::string_view(run.output).substr(0, end)), 0x13565ee3e06bf192u);
 }
 
-TEST(EndToEndTest, FirstDumpShowsTheStandardOutputBufferAsNodeOne) {
+TEST(HeaptestTest, FirstDumpShowsTheStandardOutputBufferAsNodeOne) {
     const program_run run = run_until("\nafter 0 iterations\n");
     ASSERT_TRUE(run.exited_zero());
     EXPECT_EQ(run.output.rfind("12345678901234567890\n", 0), 0u);
@@ -72,7 +59,7 @@ TEST(EndToEndTest, FirstDumpShowsTheStandardOutputBufferAsNodeOne) {
     EXPECT_NE(run.output.find("OK (first node)   old-style malloc()\n"), std::string::npos);
 }
 
-TEST(EndToEndTest, CtrlCEndsTheLoopWithTheFinalDumpOfTheFirstDumpsBlocks) {
+TEST(HeaptestTest, CtrlCEndsTheLoopWithTheFinalDumpOfTheFirstDumpsBlocks) {
     const program_run run = run_until("\nafter 1024 iterations\n");
     ASSERT_TRUE(run.exited_zero());
     const std::string& out = run.output;

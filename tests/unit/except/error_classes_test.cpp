@@ -17,7 +17,7 @@ using testing::raised;
 
 // The catalogue's tables are process-wide and consulted once: the default texts are checked in a
 // freshly started child process, which reports each mismatch on standard error.
-class CatalogueTextTest : public ::testing::Test {
+class ExceptErrorClassesCatalogueTextTest : public ::testing::Test {
   protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
@@ -44,7 +44,7 @@ void check_all(const std::vector<text_case>& cases) {
     std::exit(ok ? 0 : 1);
 }
 
-TEST_F(CatalogueTextTest, DefaultTextsOfEveryClass) {
+TEST_F(ExceptErrorClassesCatalogueTextTest, DefaultTextsOfEveryClass) {
     const std::vector<text_case> cases = {
         {"message", [] { return std::string(message_error("plain text", "m", 1).text()); },
          "plain text"},
@@ -102,7 +102,7 @@ TEST_F(CatalogueTextTest, DefaultTextsOfEveryClass) {
     EXPECT_EXIT(check_all(cases), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(ParseErrorTest, CopiesDuplicateTheirSubject) {
+TEST(ExceptErrorClassesParseErrorTest, CopiesDuplicateTheirSubject) {
     const parse_error original(copy_of("subject"), 3, 1, "strcvt", 128);
     const parse_error copy(original);
     EXPECT_NE(copy.subject, original.subject);
@@ -112,7 +112,7 @@ TEST(ParseErrorTest, CopiesDuplicateTheirSubject) {
     EXPECT_EQ(copy.line, 128);
 }
 
-TEST(RaiseTest, StringLimitAndErrorCheckNameTheirLines) {
+TEST(ExceptErrorClassesRaiseTest, StringLimitAndErrorCheckNameTheirLines) {
     EXPECT_NO_THROW(check_string_limit("abc", 3));
     const message_error limit = raised<message_error>([&] { check_string_limit("abcd", 3); });
     EXPECT_STREQ(limit.message, "@$strlimit");
@@ -125,7 +125,7 @@ TEST(RaiseTest, StringLimitAndErrorCheckNameTheirLines) {
     EXPECT_EQ(check.line, 173);
 }
 
-TEST(RaiseTest, AStringLimitAboveSixteenBitsIsNotWrapped) {
+TEST(ExceptErrorClassesRaiseTest, AStringLimitAboveSixteenBitsIsNotWrapped) {
     const std::string long_text(65536 + 3, 'x');
     EXPECT_THROW(check_string_limit(long_text.c_str(), 3), message_error);
 }

@@ -24,7 +24,7 @@ program_run run_with_options(const char* options, const std::vector<std::string>
     return run;
 }
 
-TEST(EndToEndNodeTableTest, ATableTooSmallForTheTestEndsItWithEmptyList) {
+TEST(HeaptestNodeTableTest, ATableTooSmallForTheTestEndsItWithEmptyList) {
     for (const char* options : {"nodes=2", "nodes=50"}) {
         SCOPED_TRACE(options);
         const program_run run = run_with_options(options, {});
@@ -40,7 +40,7 @@ TEST(EndToEndNodeTableTest, ATableTooSmallForTheTestEndsItWithEmptyList) {
     }
 }
 
-TEST(EndToEndNodeTableTest, ASizeOutsideTheLimitsIsRefusedAndTheTableKeepsItsSize) {
+TEST(HeaptestNodeTableTest, ASizeOutsideTheLimitsIsRefusedAndTheTableKeepsItsSize) {
     const program_run plain = run_with({"--iterations", "2048"});
     const program_run refused = run_with_options("nodes=1", {"--iterations", "2048"});
     const program_run larger = run_with_options("nodes=32767", {"--iterations", "2048"});

@@ -38,7 +38,7 @@ const zoheap_node& node_at(const void* p) {
 // dumps that a test compares: the console's buffer, taken at its first output, and the one
 // buffer of the error texts, a report's text, given room for the texts of these tests (25 to 103
 // bytes) so that no report resizes it.
-class CInterfaceTest : public ::testing::Test {
+class CapiCInterfaceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         global_dump();
@@ -61,13 +61,13 @@ class CInterfaceTest : public ::testing::Test {
     std::uint16_t blocks_ = 0;
 };
 
-TEST_F(CInterfaceTest, TheHeaderCompilesAsC11AndItsCallsWorkFromC) {
+TEST_F(CapiCInterfaceTest, TheHeaderCompilesAsC11AndItsCallsWorkFromC) {
     EXPECT_EQ(calls_from_c(), 0);
     EXPECT_TRUE(reports.empty());
 }
 
 // Beyond the 65535 bytes of the stress test's routing, up to what the region holds.
-TEST_F(CInterfaceTest, MallocAnswersABlockOfItsOwnForAnySizeTheRegionHolds) {
+TEST_F(CapiCInterfaceTest, MallocAnswersABlockOfItsOwnForAnySizeTheRegionHolds) {
     void* a = zo_malloc(0);
     void* b = zo_malloc(0);
     void* large = zo_malloc(100000);
@@ -84,7 +84,7 @@ TEST_F(CInterfaceTest, MallocAnswersABlockOfItsOwnForAnySizeTheRegionHolds) {
 }
 
 // Each refusal answers NULL with ENOMEM and leaves the heap as it was; none reaches the handler.
-TEST_F(CInterfaceTest, RequestsTheHeapCannotMeetAnswerNullWithEnomem) {
+TEST_F(CapiCInterfaceTest, RequestsTheHeapCannotMeetAnswerNullWithEnomem) {
     void* kept = zo_malloc(10);
     std::memcpy(kept, "kept", 5);
     const std::vector<std::pair<const char*, std::function<void*()>>> calls = {
@@ -109,7 +109,7 @@ TEST_F(CInterfaceTest, RequestsTheHeapCannotMeetAnswerNullWithEnomem) {
     zo_free(kept);
 }
 
-TEST_F(CInterfaceTest, AFullNodeTableAnswersNullWithEnomem) {
+TEST_F(CapiCInterfaceTest, AFullNodeTableAnswersNullWithEnomem) {
     std::vector<void*> blocks;
     errno = 0;
     while (void* p = zo_malloc(0)) {
@@ -123,7 +123,7 @@ TEST_F(CInterfaceTest, AFullNodeTableAnswersNullWithEnomem) {
     }
 }
 
-TEST_F(CInterfaceTest, CallocZeroesTheBytesOfAReusedBlock) {
+TEST_F(CapiCInterfaceTest, CallocZeroesTheBytesOfAReusedBlock) {
     void* dirty = zo_malloc(64);
     std::memset(dirty, 0xAB, 64);
     zo_free(dirty); // the rover stays at its block, where the next fit begins
@@ -135,7 +135,7 @@ TEST_F(CInterfaceTest, CallocZeroesTheBytesOfAReusedBlock) {
 
 // The block above a fresh block is the free rest it was split from; a block allocated after it
 // makes it move.
-TEST_F(CInterfaceTest, ReallocKeepsTheBytesUpToTheSmallerSizeInPlaceOrMoved) {
+TEST_F(CapiCInterfaceTest, ReallocKeepsTheBytesUpToTheSmallerSizeInPlaceOrMoved) {
     auto* p = static_cast<char*>(zo_malloc_commented(10, "resized"));
     std::memcpy(p, "0123456789", 10);
     EXPECT_EQ(zo_realloc(p, 400), p); // grown into the free block above
@@ -160,7 +160,7 @@ TEST_F(CInterfaceTest, ReallocKeepsTheBytesUpToTheSmallerSizeInPlaceOrMoved) {
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(CInterfaceTest, StrdupCopiesATextAndRefusesNull) {
+TEST_F(CapiCInterfaceTest, StrdupCopiesATextAndRefusesNull) {
     char* copy = zo_strdup("a text");
     EXPECT_STREQ(copy, "a text");
     EXPECT_EQ(node_at(copy).size, 10u);
@@ -170,7 +170,7 @@ TEST_F(CInterfaceTest, StrdupCopiesATextAndRefusesNull) {
     zo_free(copy);
 }
 
-TEST_F(CInterfaceTest, AlignedAllocAlignsToPowersOfTwoUpTo16AndRefusesOthers) {
+TEST_F(CapiCInterfaceTest, AlignedAllocAlignsToPowersOfTwoUpTo16AndRefusesOthers) {
     for (const std::size_t alignment : {1, 2, 4, 8, 16}) {
         void* p = zo_aligned_alloc(alignment, 24);
         ASSERT_NE(p, nullptr) << alignment;
@@ -184,7 +184,7 @@ TEST_F(CInterfaceTest, AlignedAllocAlignsToPowersOfTwoUpTo16AndRefusesOthers) {
     }
 }
 
-TEST_F(CInterfaceTest, CommentsShowInTheDumpAndTheStatisticsAreTheHeaps) {
+TEST_F(CapiCInterfaceTest, CommentsShowInTheDumpAndTheStatisticsAreTheHeaps) {
     void* p = zo_malloc_commented(30, "parsed record");
     void* q = zo_malloc(30);
     zo_set_comment(q, "token list");
@@ -203,7 +203,7 @@ TEST_F(CInterfaceTest, CommentsShowInTheDumpAndTheStatisticsAreTheHeaps) {
 }
 
 // The handler has the call and what() of its error; the call does nothing more.
-TEST_F(CInterfaceTest, ABadPointerReachesTheHandlerWithItsReportAndChangesNothing) {
+TEST_F(CapiCInterfaceTest, ABadPointerReachesTheHandlerWithItsReportAndChangesNothing) {
     void* keep = zo_malloc(8); // keeps the released block from merging with the one below
     void* released = zo_malloc(8);
     void* above = zo_malloc(8);
@@ -237,7 +237,7 @@ TEST_F(CInterfaceTest, ABadPointerReachesTheHandlerWithItsReportAndChangesNothin
 
 // A header overwritten: the check finds it, and with the checks as you go the next
 // call is refused before it changes anything.
-TEST_F(CInterfaceTest, ADamagedHeapIsTheChecksVerdictAndRefusesTheNextCall) {
+TEST_F(CapiCInterfaceTest, ADamagedHeapIsTheChecksVerdictAndRefusesTheNextCall) {
     void* damaged = zo_malloc(6);
     std::byte* header_at = static_cast<std::byte*>(damaged) - zoheap::header_size;
     const std::uint16_t header = global_heap.header_of(damaged);
@@ -256,14 +256,14 @@ TEST_F(CInterfaceTest, ADamagedHeapIsTheChecksVerdictAndRefusesTheNextCall) {
     zo_free(damaged);
 }
 
-TEST(CInterfaceDeathTest, TheDefaultHandlerWritesTheReportToStandardErrorAndAborts) {
+TEST(CapiCInterfaceDeathTest, TheDefaultHandlerWritesTheReportToStandardErrorAndAborts) {
     int host = 0;
     EXPECT_DEATH(zo_free(&host), "^zoheap: zo_free: memory failure: BadPtr1\n"
                                  "the pointer lies outside simulated memory\n$");
 }
 
 // Each thread keeps its own blocks, filled with its own byte, and checks them at every step.
-TEST_F(CInterfaceTest, TwoThreadsHammeringTheInterfaceLeaveTheHeapSound) {
+TEST_F(CapiCInterfaceTest, TwoThreadsHammeringTheInterfaceLeaveTheHeapSound) {
     const auto hammer = [](unsigned char mark, bool* sound) {
         std::vector<unsigned char*> blocks(40, nullptr);
         std::vector<std::size_t> sizes(40, 0);
@@ -301,7 +301,7 @@ TEST_F(CInterfaceTest, TwoThreadsHammeringTheInterfaceLeaveTheHeapSound) {
 
 // A call waits while another holds the lock; with threads=0 there is no lock to wait for. (The
 // wait for the locked call's answer is bounded so that a lock that fails to hold is seen.)
-TEST_F(CInterfaceTest, ThreadsZeroTakesNoLock) {
+TEST_F(CapiCInterfaceTest, ThreadsZeroTakesNoLock) {
     using namespace std::chrono_literals;
     for (const bool locking : {true, false}) {
         SCOPED_TRACE(locking);

@@ -20,7 +20,7 @@ std::string dump_of(const zoheap& h) {
 
 // The heaps' regions start on a paragraph, so a block at offset `shift` has its user bytes at
 // shift + 2; each alignment is asked for behind blocks that leave every lead it can take.
-TEST(AlignedAllocationTest, UserBytesFallOnTheBoundaryAfterAFreeLead) {
+TEST(ZoheapAlignedTest, UserBytesFallOnTheBoundaryAfterAFreeLead) {
     for (const std::uint32_t alignment : {4u, 8u, 16u}) {
         for (const std::uint32_t shift : {0u, 2u, 4u, 6u, 8u, 10u, 12u, 14u}) {
             SCOPED_TRACE(::testing::Message() << alignment << " after " << shift);
@@ -48,7 +48,7 @@ TEST(AlignedAllocationTest, UserBytesFallOnTheBoundaryAfterAFreeLead) {
     }
 }
 
-TEST(AlignedAllocationTest, TheHeapsOwnAlignmentIsAnOrdinaryAllocation) {
+TEST(ZoheapAlignedTest, TheHeapsOwnAlignmentIsAnOrdinaryAllocation) {
     for (const std::uint32_t alignment : {1u, 2u}) {
         private_heap p(256, 4);
         void* a = allocate_aligned(p.heap, alignment, 10, "plain");
@@ -60,7 +60,7 @@ TEST(AlignedAllocationTest, TheHeapsOwnAlignmentIsAnOrdinaryAllocation) {
 
 // The lead is a piece of the free block it was carved from and keeps its comment; only the
 // block takes a serial.
-TEST(AlignedAllocationTest, TheLeadKeepsTheFreeBlocksCommentAndTakesNoSerial) {
+TEST(ZoheapAlignedTest, TheLeadKeepsTheFreeBlocksCommentAndTakesNoSerial) {
     private_heap p(256, 6);
     void* first = p.heap.allocate(40);
     p.heap.set_comment(first, "released");
@@ -77,7 +77,7 @@ TEST(AlignedAllocationTest, TheLeadKeepsTheFreeBlocksCommentAndTakesNoSerial) {
 }
 
 // A region of 32 bytes: a 16-byte alignment leaves 18 after its 14-byte lead.
-TEST(AlignedAllocationTest, TheLeadAndTheSplitEachNeedASpareNode) {
+TEST(ZoheapAlignedTest, TheLeadAndTheSplitEachNeedASpareNode) {
     {
         private_heap p(32, 2); // one spare node: enough for the lead when the rest goes whole
         void* a = allocate_aligned(p.heap, 16, 14);

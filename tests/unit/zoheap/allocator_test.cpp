@@ -37,7 +37,7 @@ std::string global_dump() {
     return capture.text();
 }
 
-TEST(HeapAllocatorTest, StandardContainersKeepTheirElementsInCommentedBlocks) {
+TEST(ZoheapAllocatorTest, StandardContainersKeepTheirElementsInCommentedBlocks) {
     const std::uint16_t blocks = testing::blocks_in_use();
     constexpr const char* numbers = "numbers";
     constexpr const char* text = "text";
@@ -69,7 +69,7 @@ TEST(HeapAllocatorTest, StandardContainersKeepTheirElementsInCommentedBlocks) {
     EXPECT_EQ(testing::blocks_in_use(), blocks);
 }
 
-TEST(HeapAllocatorTest, AContainerCanLiveInAHeapOfItsOwn) {
+TEST(ZoheapAllocatorTest, AContainerCanLiveInAHeapOfItsOwn) {
     private_heap p(4096, 32);
     constexpr const char* own = "own";
     {
@@ -83,7 +83,7 @@ TEST(HeapAllocatorTest, AContainerCanLiveInAHeapOfItsOwn) {
     EXPECT_EQ(p.heap.block_count, 1);
 }
 
-TEST(HeapAllocatorTest, AllocatorsAreEqualWhenTheyShareTheirHeap) {
+TEST(ZoheapAllocatorTest, AllocatorsAreEqualWhenTheyShareTheirHeap) {
     private_heap p(256, 4);
     const heap_allocator<int> global("a");
     const heap_allocator<double> rebound(global);
@@ -103,7 +103,7 @@ struct refusing_record {
     refusing_record() { throw std::runtime_error("refused"); }
 };
 
-TEST(MakeCommentedTest, AnAlignedObjectInACommentedBlockEndsWithItsPointer) {
+TEST(ZoheapAllocatorMakeCommentedTest, AnAlignedObjectInACommentedBlockEndsWithItsPointer) {
     const std::uint16_t blocks = testing::blocks_in_use();
     constexpr const char* record = "record";
     {

@@ -38,7 +38,7 @@ struct guarded_heap : private_heap {
 };
 
 // Each step is followed by the whole-heap check, the fences and fills among it.
-TEST(GuardedOperationsTest, ResizingKeepsTheFenceAndTheFill) {
+TEST(ZoheapGuardedOperationsTest, ResizingKeepsTheFenceAndTheFill) {
     guarded_heap g(fence_and_fill);
     auto* p = static_cast<char*>(g.heap.allocate(10));
     std::memset(p, 'x', 10);
@@ -65,7 +65,7 @@ TEST(GuardedOperationsTest, ResizingKeepsTheFenceAndTheFill) {
     EXPECT_EQ(std::string(p, 3), "xxx");
 }
 
-TEST(GuardedOperationsTest, AResizeFindsAWritePastTheRequestBeforeItChangesAnything) {
+TEST(ZoheapGuardedOperationsTest, AResizeFindsAWritePastTheRequestBeforeItChangesAnything) {
     guarded_heap g(fence_and_fill);
     g.heap.check_every(0);
     auto* p = static_cast<char*>(g.heap.allocate(10));
@@ -78,7 +78,7 @@ TEST(GuardedOperationsTest, AResizeFindsAWritePastTheRequestBeforeItChangesAnyth
     EXPECT_EQ(dump_of(g.heap), before);
 }
 
-TEST(GuardedOperationsTest, GrowingFindsAWriteIntoTheFreeBlockAboveAsAllocateFindsIt) {
+TEST(ZoheapGuardedOperationsTest, GrowingFindsAWriteIntoTheFreeBlockAboveAsAllocateFindsIt) {
     guarded_heap g(fence_and_fill);
     g.heap.check_every(0);
     auto* p = static_cast<char*>(g.heap.allocate(10));
@@ -92,7 +92,7 @@ TEST(GuardedOperationsTest, GrowingFindsAWriteIntoTheFreeBlockAboveAsAllocateFin
 }
 
 // A block held in the quarantine keeps its bytes and its place: it is no free block above.
-TEST(GuardedOperationsTest, ABlockHeldInTheQuarantineIsNeitherTakenNorGivenBytes) {
+TEST(ZoheapGuardedOperationsTest, ABlockHeldInTheQuarantineIsNeitherTakenNorGivenBytes) {
     guarded_heap g({0, true, 4});
     void* p = g.heap.allocate(40);
     void* held_block = g.heap.allocate(20);
@@ -105,7 +105,7 @@ TEST(GuardedOperationsTest, ABlockHeldInTheQuarantineIsNeitherTakenNorGivenBytes
     EXPECT_EQ(g.heap.check_heap(), nullptr);
 }
 
-TEST(GuardedOperationsTest, AlignedBlocksGetTheFenceAndTheirLeadsTheFill) {
+TEST(ZoheapGuardedOperationsTest, AlignedBlocksGetTheFenceAndTheirLeadsTheFill) {
     guarded_heap g(fence_and_fill);
     g.heap.allocate(0);
     for (const std::uint32_t alignment : {4u, 8u, 16u}) {
@@ -119,7 +119,7 @@ TEST(GuardedOperationsTest, AlignedBlocksGetTheFenceAndTheirLeadsTheFill) {
 
 // The region is held in released blocks: the aligned allocation lets the oldest go, as a guarded
 // allocation does, instead of failing.
-TEST(GuardedOperationsTest, AnAlignedAllocationLetsHeldBlocksGoBeforeItFails) {
+TEST(ZoheapGuardedOperationsTest, AnAlignedAllocationLetsHeldBlocksGoBeforeItFails) {
     private_heap p(96, 8);
     ASSERT_TRUE(p.heap.set_guards({0, false, 8}));
     void* blocks[3] = {p.heap.allocate(30), p.heap.allocate(30), p.heap.allocate(30)};
@@ -133,7 +133,7 @@ TEST(GuardedOperationsTest, AnAlignedAllocationLetsHeldBlocksGoBeforeItFails) {
     EXPECT_EQ(p.heap.check_heap(), nullptr);
 }
 
-TEST(GuardedOperationsTest, AnAlignedAllocationFindsAWriteIntoThePieceItHandsOut) {
+TEST(ZoheapGuardedOperationsTest, AnAlignedAllocationFindsAWriteIntoThePieceItHandsOut) {
     guarded_heap g(fence_and_fill);
     g.heap.check_every(0);
     void* released = g.heap.allocate(40);

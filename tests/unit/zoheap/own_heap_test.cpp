@@ -16,7 +16,7 @@ const zoheap_node& global_node_of(const void* p) {
     return global_heap.nodes[global_heap.node_of(p)];
 }
 
-TEST(OwnHeapTest, TakesAParagraphAlignedRegionAndItsTableFromTheGlobalHeapAndGivesThemBack) {
+TEST(ZoheapOwnHeapTest, TakesAParagraphAlignedRegionAndItsTableFromTheGlobalHeapAndGivesThemBack) {
     const std::uint16_t blocks = testing::blocks_in_use();
     constexpr const char* parts = "parts";
     {
@@ -35,7 +35,7 @@ TEST(OwnHeapTest, TakesAParagraphAlignedRegionAndItsTableFromTheGlobalHeapAndGiv
     EXPECT_EQ(testing::blocks_in_use(), blocks);
 }
 
-TEST(OwnHeapTest, ChecksAsYouGoFindItsDamageAsTheyFindTheGlobalHeaps) {
+TEST(ZoheapOwnHeapTest, ChecksAsYouGoFindItsDamageAsTheyFindTheGlobalHeaps) {
     own_heap own(256, 4, "checked");
     own.check_every(1);
     auto* code = static_cast<char*>(own.allocate(6));
@@ -46,7 +46,7 @@ TEST(OwnHeapTest, ChecksAsYouGoFindItsDamageAsTheyFindTheGlobalHeaps) {
     EXPECT_EQ(e.operation, 3u);
 }
 
-TEST(OwnHeapTest, AShapeNoHeapTakesOrARegionTheGlobalHeapCannotGiveTakesNothing) {
+TEST(ZoheapOwnHeapTest, AShapeNoHeapTakesOrARegionTheGlobalHeapCannotGiveTakesNothing) {
     const std::uint16_t blocks = testing::blocks_in_use();
     for (const std::uint16_t nodes : {0, 1, 32768}) {
         const message_error e = raised<message_error>([&] { own_heap own(1024, nodes, "x"); });

@@ -36,7 +36,7 @@ struct resize_case : private_heap {
     void* block;
 };
 
-TEST(ResizeInPlaceTest, GrowingTakesTheLowEndOfTheFreeBlockAbove) {
+TEST(ZoheapResizeTest, GrowingTakesTheLowEndOfTheFreeBlockAbove) {
     resize_case c;
     const std::uint16_t serial = node_at(c.heap, c.block).serial;
     ASSERT_TRUE(resize_in_place(c.heap, c.block, 100));
@@ -52,7 +52,7 @@ TEST(ResizeInPlaceTest, GrowingTakesTheLowEndOfTheFreeBlockAbove) {
 
 // The free block above is 256 - 32 = 224 bytes: asking for it all but at most 4 bytes takes it
 // whole.
-TEST(ResizeInPlaceTest, GrowingTakesTheWholeFreeBlockWhenNoMoreThanTheSlackWouldBeLeft) {
+TEST(ZoheapResizeTest, GrowingTakesTheWholeFreeBlockWhenNoMoreThanTheSlackWouldBeLeft) {
     const struct {
         std::uint32_t request;
         std::uint32_t block;
@@ -70,7 +70,7 @@ TEST(ResizeInPlaceTest, GrowingTakesTheWholeFreeBlockWhenNoMoreThanTheSlackWould
 }
 
 // Each refusal leaves the heap as it was, node for node.
-TEST(ResizeInPlaceTest, GrowingIsRefusedWithoutAFreeBlockJustAboveLargeEnough) {
+TEST(ZoheapResizeTest, GrowingIsRefusedWithoutAFreeBlockJustAboveLargeEnough) {
     {
         resize_case c; // the free block above holds 224 bytes
         const std::string before = dump_of(c.heap);
@@ -95,7 +95,7 @@ TEST(ResizeInPlaceTest, GrowingIsRefusedWithoutAFreeBlockJustAboveLargeEnough) {
     }
 }
 
-TEST(ResizeInPlaceTest, ShrinkingGivesTheBytesToTheFreeBlockAbove) {
+TEST(ZoheapResizeTest, ShrinkingGivesTheBytesToTheFreeBlockAbove) {
     resize_case c;
     ASSERT_TRUE(resize_in_place(c.heap, c.block, 9)); // 12-byte block: 20 bytes given back
     EXPECT_EQ(node_at(c.heap, c.block).size, 12u);
@@ -108,7 +108,7 @@ TEST(ResizeInPlaceTest, ShrinkingGivesTheBytesToTheFreeBlockAbove) {
 
 // Below a block in use the bytes become a free block of their own, with the shrunk block's
 // comment, when they are more than the slack and a node is spare; else the block keeps them.
-TEST(ResizeInPlaceTest, ShrinkingBelowABlockInUseMakesAFreeBlockOrKeepsTheSize) {
+TEST(ZoheapResizeTest, ShrinkingBelowABlockInUseMakesAFreeBlockOrKeepsTheSize) {
     const struct {
         std::uint16_t nodes;
         std::uint32_t request;
@@ -137,7 +137,7 @@ TEST(ResizeInPlaceTest, ShrinkingBelowABlockInUseMakesAFreeBlockOrKeepsTheSize) 
     }
 }
 
-TEST(ResizeInPlaceTest, ABadPointerIsRefusedAsNodeOfRefusesItWithTheHeapUnchanged) {
+TEST(ZoheapResizeTest, ABadPointerIsRefusedAsNodeOfRefusesItWithTheHeapUnchanged) {
     resize_case c;
     void* above = c.heap.allocate(10);
     c.heap.release(above);
@@ -151,7 +151,7 @@ TEST(ResizeInPlaceTest, ABadPointerIsRefusedAsNodeOfRefusesItWithTheHeapUnchange
 }
 
 // A released block that was resized merges with its neighbours as any block does.
-TEST(ResizeInPlaceTest, AResizedBlockIsReleasedAsAnyBlock) {
+TEST(ZoheapResizeTest, AResizedBlockIsReleasedAsAnyBlock) {
     resize_case c;
     ASSERT_TRUE(resize_in_place(c.heap, c.block, 120));
     ASSERT_TRUE(resize_in_place(c.heap, c.block, 7));

@@ -116,10 +116,41 @@ int put_block(char* out, std::size_t room, const block_facts& b) noexcept {
                          b.comment != nullptr ? b.comment : "", b.comment != nullptr ? "\"" : "");
 }
 
+// snprintf's count as a facts line's length: the part that fit, without its NUL.
+std::size_t kept_length(int n, std::size_t room) noexcept {
+    if (n < 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(n) < room ? static_cast<std::size_t>(n) : room - 1;
+}
+
 } // namespace
 
+std::size_t memory_error::facts_line(char* out, std::size_t room) const noexcept {
+    if (!over_limit_ || room == 0) {
+        return 0;
+    }
+    return kept_length(std::snprintf(out, room,
+                                     "%llu bytes asked: over the routing's limit of %lu bytes a "
+                                     "request",
+                                     static_cast<unsigned long long>(over_limit_->asked),
+                                     static_cast<unsigned long>(over_limit_->limit)),
+                       room);
+}
+
 std::size_t memory_failure::facts_line(char* out, std::size_t room) const noexcept {
-    if (!facts_ || room == 0) {
+    if (room == 0) {
+        return 0;
+    }
+    if (table_) {
+        return kept_length(std::snprintf(out, room,
+                                         "all %u nodes of the node table describe blocks, %lu "
+                                         "bytes free",
+                                         unsigned{table_->nodes},
+                                         static_cast<unsigned long>(table_->free_bytes)),
+                           room);
+    }
+    if (!facts_) {
         return 0;
     }
     const pointer_facts& f = *facts_;

@@ -59,7 +59,7 @@ fit find_aligned_fit(zoheap& heap, std::uint32_t alignment, std::uint64_t b) {
             if (found.node == -1) {
                 raise_no_block(static_cast<std::int32_t>(std::min(b, largest_shown_size)));
             }
-            raise_empty_list();
+            raise_empty_list(heap);
         }
     }
 }

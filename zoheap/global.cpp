@@ -38,8 +38,8 @@ std::int32_t shown_block_size(std::size_t n) {
 }
 
 std::uint32_t checked_request(std::size_t n) {
-    if (n > largest_block_request) {
-        raise_no_block(shown_block_size(n)); // shown as the heap's own out-of-memory
+    if (n > largest_block_request) { // shown as the heap's own out-of-memory, the limit in what()
+        raise_over_routing_limit(shown_block_size(n), n, largest_block_request);
     }
     return static_cast<std::uint32_t>(n);
 }

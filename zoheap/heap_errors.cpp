@@ -57,10 +57,6 @@ constexpr const raise_site& site_of(failure f) {
     return sites[static_cast<std::size_t>(f)];
 }
 
-[[noreturn]] void raise_failure(failure f) {
-    throw memory_failure(site_of(f).code, module_name, site_of(f).line);
-}
-
 // A language file may translate it. The message catalogue leaves it out: the shipped errors.lng
 // holds every catalogued set, and a set added to it changes the language file's blocks, so every
 // dump of the program.
@@ -192,8 +188,18 @@ void raise_no_block(std::int32_t shown_size) {
     throw memory_error(shown_size, module_name, site_of(failure::no_block).line);
 }
 
-void raise_empty_list() {
-    raise_failure(failure::empty_list);
+void raise_empty_list(const zoheap& heap) {
+    node_table_facts table{heap.node_capacity, 0};
+    for (const std::int16_t k : heap.ring()) {
+        table.free_bytes += heap.nodes[k].serial == 0 ? heap.nodes[k].size : 0;
+    }
+    throw memory_failure(site_of(failure::empty_list).code, table, module_name,
+                         site_of(failure::empty_list).line);
+}
+
+void raise_over_routing_limit(std::int32_t shown_size, std::uint64_t asked, std::uint32_t limit) {
+    throw memory_error(shown_size, memory_error::request_limit{asked, limit}, module_name,
+                       site_of(failure::no_block).line);
 }
 
 void raise_check_failure(const zoheap& heap, std::uint64_t operation, heap_verdict found) {
@@ -230,8 +236,8 @@ void zoheap::raise_no_fit(std::uint32_t bytes) {
     raise_no_block(static_cast<std::int32_t>(bytes));
 }
 
-void zoheap::raise_empty_list() {
-    zo::raise_empty_list();
+void zoheap::raise_empty_list() const {
+    zo::raise_empty_list(*this);
 }
 
 void zoheap::reject_release(const void* p, std::int16_t verdict) const {

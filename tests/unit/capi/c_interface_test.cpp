@@ -30,7 +30,7 @@ std::string global_dump() {
 }
 
 const zoheap_node& node_at(const void* p) {
-    return global_heap.nodes[global_heap.node_of(p)];
+    return testing::node_at(global_heap, p);
 }
 
 // Each test's reports go to a log instead of the default handler, and the test leaves the global

@@ -1,4 +1,3 @@
-#include "machine/console.hpp"
 #include "support/heap_fixture.hpp"
 #include "support/raised.hpp"
 #include "zoheap/aligned.hpp"
@@ -9,14 +8,10 @@
 namespace zo {
 namespace {
 
+using testing::dump_of;
+using testing::node_at;
 using testing::private_heap;
 using testing::raised;
-
-std::string dump_of(const zoheap& h) {
-    machine::console_capture capture;
-    h.dump();
-    return capture.text();
-}
 
 // The heaps' regions start on a paragraph, so a block at offset `shift` has its user bytes at
 // shift + 2; each alignment is asked for behind blocks that leave every lead it can take.

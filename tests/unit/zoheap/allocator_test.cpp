@@ -32,9 +32,7 @@ commented_blocks blocks_with(const zoheap& heap, const char* comment, std::uint3
 }
 
 std::string global_dump() {
-    machine::console_capture capture;
-    global_heap.dump();
-    return capture.text();
+    return testing::dump_of(global_heap);
 }
 
 TEST(ZoheapAllocatorTest, StandardContainersKeepTheirElementsInCommentedBlocks) {

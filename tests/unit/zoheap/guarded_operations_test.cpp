@@ -1,7 +1,6 @@
 // Resizing in place and aligned allocation under the heap's guards: they keep the fence, the fill
 // and the quarantine as the guarded core operations do (the tests' heaps check themselves, guards
 // included, before every operation), and find what the guarded allocation and release find.
-#include "machine/console.hpp"
 #include "machine/memory_checker.hpp"
 #include "support/heap_fixture.hpp"
 #include "support/raised.hpp"
@@ -16,20 +15,12 @@
 namespace zo {
 namespace {
 
+using testing::dump_of;
+using testing::node_at;
 using testing::private_heap;
 using testing::raised;
 
 constexpr heap_guards fence_and_fill{4, true, 0};
-
-std::string dump_of(const zoheap& h) {
-    machine::console_capture capture;
-    h.dump();
-    return capture.text();
-}
-
-const zoheap_node& node_at(const zoheap& h, const void* p) {
-    return h.nodes[h.node_of(p)];
-}
 
 struct guarded_heap : private_heap {
     explicit guarded_heap(heap_guards guards) : private_heap(512, 8) {

@@ -10,11 +10,8 @@
 namespace zo {
 namespace {
 
+using testing::node_at;
 using testing::raised;
-
-const zoheap_node& global_node_of(const void* p) {
-    return global_heap.nodes[global_heap.node_of(p)];
-}
 
 TEST(ZoheapOwnHeapTest, TakesAParagraphAlignedRegionAndItsTableFromTheGlobalHeapAndGivesThemBack) {
     const std::uint16_t blocks = testing::blocks_in_use();
@@ -25,8 +22,8 @@ TEST(ZoheapOwnHeapTest, TakesAParagraphAlignedRegionAndItsTableFromTheGlobalHeap
         EXPECT_EQ(own.region_end - own.region_start, 2048u);
         EXPECT_EQ(own.node_capacity, 16);
         const void* region = machine::far_pointer_of(own.region_start);
-        EXPECT_EQ(global_node_of(region).comment, parts);
-        EXPECT_STREQ(global_node_of(own.nodes).comment, "node table");
+        EXPECT_EQ(node_at(global_heap, region).comment, parts);
+        EXPECT_STREQ(node_at(global_heap, own.nodes).comment, "node table");
         void* wheel = own.allocate(300);
         own.set_comment(wheel, "wheel");
         EXPECT_EQ(machine::linear_address(wheel), own.region_start + 2);

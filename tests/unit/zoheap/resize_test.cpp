@@ -1,4 +1,3 @@
-#include "machine/console.hpp"
 #include "support/heap_fixture.hpp"
 #include "support/raised.hpp"
 #include "zoheap/resize.hpp"
@@ -9,18 +8,10 @@
 namespace zo {
 namespace {
 
+using testing::dump_of;
+using testing::node_at;
 using testing::private_heap;
 using testing::raised;
-
-std::string dump_of(const zoheap& h) {
-    machine::console_capture capture;
-    h.dump();
-    return capture.text();
-}
-
-const zoheap_node& node_at(const zoheap& h, const void* p) {
-    return h.nodes[h.node_of(p)];
-}
 
 // A heap of 256 bytes: a commented 30-byte block of 'x' (32 with its header) at the region's
 // start, then what the case lays above it.

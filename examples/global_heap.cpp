@@ -1,10 +1,8 @@
 // The global heap: every allocation of the library goes through it. Allocates with a use comment,
 // prints a dump between the program's own lines, sums the heap up, catches a bad release and reads
 // its facts, then lets the checks as you go find a write past a block's end.
-#include <zoheap/except/error_classes.hpp>
+#include <zoheap/heap.hpp>
 #include <zoheap/views/stats.hpp>
-#include <zoheap/zoheap/global.hpp>
-#include <zoheap/zoheap/heap_errors.hpp>
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,7 @@
 // lngcheck: checks a language file for translators, for every language it holds, and reports
 // where it breaks or differs from what the program asks for, as FILE:LINE:COL lines or JSON.
 #include "cli/command_line.hpp"
+#include "cli/version.hpp"
 #include "lngcheck/check.hpp"
 #include "lngcheck/json_report.hpp"
 #include "lngcheck/options.hpp"
@@ -21,8 +22,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        machine::write_host_stream(machine::host_stream::output,
-                                   std::string("lngcheck ") + ZO_VERSION + "\n");
+        machine::write_host_stream(machine::host_stream::output, cli::version_text("lngcheck"));
         return 0;
     }
     const lngcheck::file_report report = lngcheck::check_file(options.file, options.languages);

@@ -1,5 +1,6 @@
 #include "test/options.hpp"
 
+#include "cli/version.hpp"
 #include "machine/console.hpp"
 
 #include <algorithm>
@@ -196,7 +197,7 @@ int print_usage() {
 }
 
 int print_version() {
-    machine::console_printf("heaptest %s\n", ZO_VERSION);
+    machine::console_printf("%s", cli::version_text("heaptest").c_str());
     return 0;
 }
 

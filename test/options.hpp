@@ -69,7 +69,7 @@ parsed_options parse_options(int argc, const char* const argv[]);
 
 // What the program does instead of the stress test; each answers the exit status.
 int print_usage();                                    // the usage on standard output, 0
-int print_version();                                  // "heaptest <version>" on standard output, 0
+int print_version();                                  // --version's two lines on standard output, 0
 int report_usage_error(const std::string& complaint); // the complaint on standard error,
                                                       // exit_usage_error
 

@@ -6,8 +6,8 @@
 #include "zoheap/heap_errors.hpp"
 #include "zoheap/node_edits.hpp"
 
+#include "zoheap/assertion.hpp"
 #include <algorithm>
-#include <cassert>
 
 namespace zo {
 
@@ -68,7 +68,8 @@ fit find_aligned_fit(zoheap& heap, std::uint32_t alignment, std::uint64_t b) {
 
 void* allocate_aligned(zoheap& heap, std::uint32_t alignment, std::uint32_t n,
                        const char* comment) {
-    assert(alignment != 0 && (alignment & (alignment - 1)) == 0 && alignment <= largest_alignment);
+    ZOHEAP_ASSERT(alignment != 0 && (alignment & (alignment - 1)) == 0 &&
+                  alignment <= largest_alignment);
     if (alignment <= block_alignment) {
         void* p = heap.allocate(n);
         comment_new_block(heap, p, comment);

@@ -5,7 +5,7 @@
 #include "zoheap/guards.hpp"
 #include "zoheap/heap_errors.hpp"
 
-#include <cassert>
+#include "zoheap/assertion.hpp"
 
 namespace zo {
 
@@ -29,7 +29,7 @@ void count_operation(zoheap& heap) {
 
 std::int16_t insert_free_block(zoheap& heap, std::int16_t next, std::uint32_t start,
                                std::uint32_t size, const char* comment) noexcept {
-    assert(heap.spare_head != -1 && heap.nodes[next].prev != -1);
+    ZOHEAP_ASSERT(heap.spare_head != -1 && heap.nodes[next].prev != -1);
     zoheap_node* const table = heap.nodes;
     const std::int16_t m = heap.spare_head;
     const std::int16_t previous = table[next].prev;
@@ -49,7 +49,7 @@ std::int16_t insert_free_block(zoheap& heap, std::int16_t next, std::uint32_t st
 }
 
 void retire_free_block(zoheap& heap, std::int16_t q) noexcept {
-    assert(heap.nodes[q].prev != -1 && heap.nodes[q].serial == 0 && heap.block_count > 1);
+    ZOHEAP_ASSERT(heap.nodes[q].prev != -1 && heap.nodes[q].serial == 0 && heap.block_count > 1);
     zoheap_node* const table = heap.nodes;
     const std::int16_t before = table[q].prev;
     const std::int16_t after = table[q].next;

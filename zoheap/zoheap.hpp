@@ -11,8 +11,8 @@
 
 #include "machine/memory.hpp"
 #include "machine/memory_checker.hpp"
+#include "zoheap/assertion.hpp"
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -363,8 +363,8 @@ inline void zoheap::set_comment(void* p, const char* text) {
 // Computed from locals: k's fields are read once. Asked only for a free ring block larger than
 // the block it carves, whose size is even and holds at least the header.
 [[gnu::always_inline]] inline std::int16_t zoheap::split(std::int16_t k, std::uint32_t b) {
-    assert(k >= 0 && k < node_capacity && nodes[k].prev != -1);
-    assert(nodes[k].serial == 0 && nodes[k].size > b && b >= header_size && b % 2 == 0);
+    ZOHEAP_ASSERT(k >= 0 && k < node_capacity && nodes[k].prev != -1);
+    ZOHEAP_ASSERT(nodes[k].serial == 0 && nodes[k].size > b && b >= header_size && b % 2 == 0);
     const std::int16_t m = spare_head;
     if (m == -1) [[unlikely]] {
         raise_empty_list();
@@ -424,8 +424,8 @@ struct zoheap::release_state {
 // free neighbour of the released node, never that node itself.
 [[gnu::always_inline]] inline void
 zoheap::retire_node(std::int16_t q, const branchless_choice& retire, release_state& r) noexcept {
-    assert(q >= 0 && q < node_capacity && nodes[q].prev != -1);
-    assert(retire.flag() == 0 || (q != r.k && nodes[q].serial == 0));
+    ZOHEAP_ASSERT(q >= 0 && q < node_capacity && nodes[q].prev != -1);
+    ZOHEAP_ASSERT(retire.flag() == 0 || (q != r.k && nodes[q].serial == 0));
     zoheap_node* const table = nodes;
     const std::int16_t before = table[q].prev;
     const std::int16_t after = table[q].next;
@@ -446,7 +446,7 @@ inline bool zoheap::merging(const release_state& r) const noexcept {
 
 // The free block before k, when it ends where k starts (not across the wrap), joins k.
 [[gnu::always_inline]] inline void zoheap::merge_backwards(release_state& r) {
-    assert(merging(r));
+    ZOHEAP_ASSERT(merging(r));
     const zoheap_node& q = nodes[nodes[r.k].prev];
     const branchless_choice merge((q.serial == 0) & (q.start + q.size == r.start));
     r.start = merge.pick(q.start, r.start);
@@ -456,7 +456,7 @@ inline bool zoheap::merging(const release_state& r) const noexcept {
 
 // The free block after k, when it starts where k ends (not across the wrap), joins k.
 [[gnu::always_inline]] inline void zoheap::merge_forwards(release_state& r) {
-    assert(merging(r));
+    ZOHEAP_ASSERT(merging(r));
     const zoheap_node& q = nodes[nodes[r.k].next];
     const branchless_choice merge((q.serial == 0) & (r.end == q.start));
     r.size += merge.pick(q.size, 0u);

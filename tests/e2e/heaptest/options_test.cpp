@@ -39,7 +39,8 @@ TEST(HeaptestOptionsTest, VersionPrintsTheProjectVersion) {
     const program_run run = run_with({"--version"});
     ASSERT_TRUE(answered(run));
     EXPECT_EQ(run.exit_status(), 0);
-    EXPECT_EQ(run.output, "heaptest " ZO_VERSION "\n");
+    EXPECT_EQ(run.output, "heaptest " ZO_VERSION "\n"
+                          "Copyright (C) 2027 zoheap; MIT License (see the file LICENSE)\n");
     EXPECT_EQ(run.errors, "");
 }
 

@@ -119,7 +119,10 @@ TEST(LngcheckTest, EachCommandLineGivesItsOutcomeAndStatus) {
         std::string errors;
     } cases[] = {
         {{"-h"}, 0, usage, ""},
-        {{"--version"}, 0, "lngcheck " ZO_VERSION "\n", ""},
+        {{"--version"},
+         0,
+         "lngcheck " ZO_VERSION "\nCopyright (C) 2027 zoheap; MIT License (see the file LICENSE)\n",
+         ""},
         {{"--strict", "--json", "--language", "English", "sets.lng"}, 1, "{\n", ""},
         {{"--", "sets.lng"}, 0, "sets.lng:", ""},
         {{}, 2, "", refused("no FILE given")},

@@ -278,8 +278,8 @@ TEST(ZoheapHeapErrorsCheckAsYouGoTest, TheVerdictNamesTheFirstBrokenNode) {
 
 // A debug build asserts the preconditions of the heap's steps: a split asked for a block in use.
 TEST(ZoheapHeapErrorsAssertDeathTest, ADebugBuildStopsASplitOfABlockInUse) {
-#ifdef NDEBUG
-    GTEST_SKIP() << "the preconditions are asserted only without NDEBUG";
+#if !ZOHEAP_ASSERTIONS
+    GTEST_SKIP() << "the preconditions are asserted only in a library built without NDEBUG";
 #else
     private_heap p(256, 8);
     void* a = p.heap.allocate(10);

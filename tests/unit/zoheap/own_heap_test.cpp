@@ -43,6 +43,17 @@ TEST(ZoheapOwnHeapTest, ChecksAsYouGoFindItsDamageAsTheyFindTheGlobalHeaps) {
     EXPECT_EQ(e.operation, 3u);
 }
 
+TEST(ZoheapOwnHeapTest, ItsGuardsFindAWritePastARequest) {
+    own_heap own(256, 4, "guarded");
+    own.check_every(0);
+    ASSERT_TRUE(own.set_guards({4, true, 0}));
+    auto* name = static_cast<char*>(own.allocate(6));
+    std::memcpy(name, "ABCDEFG", 8); // 2 bytes into the fence
+    const heap_guard_failure e = raised<heap_guard_failure>([&] { own.release(name); });
+    EXPECT_EQ(e.breach.kind, breach_kind::fence);
+    EXPECT_EQ(e.breach.offset, 0u);
+}
+
 TEST(ZoheapOwnHeapTest, AShapeNoHeapTakesOrARegionTheGlobalHeapCannotGiveTakesNothing) {
     const std::uint16_t blocks = testing::blocks_in_use();
     for (const std::uint16_t nodes : {0, 1, 32768}) {

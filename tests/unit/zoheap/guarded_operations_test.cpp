@@ -60,7 +60,7 @@ TEST(ZoheapGuardedOperationsTest, AResizeFindsAWritePastTheRequestBeforeItChange
     guarded_heap g(fence_and_fill);
     g.heap.check_every(0);
     auto* p = static_cast<char*>(g.heap.allocate(10));
-    p[10] = 'y'; // the first fence byte
+    machine::unchecked_fill(p + 10, 1, 'y'); // the first fence byte, unseen by a memory checker
     const std::string before = dump_of(g.heap);
     const heap_guard_failure e =
         raised<heap_guard_failure>([&] { resize_in_place(g.heap, p, 40); });

@@ -1,3 +1,4 @@
+#include "machine/memory_checker.hpp"
 #include "support/heap_fixture.hpp"
 #include "support/raised.hpp"
 #include "views/stats.hpp"
@@ -37,7 +38,7 @@ TEST(ZoheapOwnHeapTest, ChecksAsYouGoFindItsDamageAsTheyFindTheGlobalHeaps) {
     own.check_every(1);
     auto* code = static_cast<char*>(own.allocate(6));
     own.allocate(10);
-    std::memcpy(code, "ABCDEFG", 8); // over the header of the next block
+    machine::unchecked_copy(code, "ABCDEFG", 8); // over the next header, unseen by a checker
     const heap_check_failure e = raised<heap_check_failure>([&] { own.allocate(1); });
     EXPECT_STREQ(e.verdict, "header does not hold its node");
     EXPECT_EQ(e.operation, 3u);
@@ -48,7 +49,7 @@ TEST(ZoheapOwnHeapTest, ItsGuardsFindAWritePastARequest) {
     own.check_every(0);
     ASSERT_TRUE(own.set_guards({4, true, 0}));
     auto* name = static_cast<char*>(own.allocate(6));
-    std::memcpy(name, "ABCDEFG", 8); // 2 bytes into the fence
+    machine::unchecked_copy(name, "ABCDEFG", 8); // 2 bytes into the fence, unseen by a checker
     const heap_guard_failure e = raised<heap_guard_failure>([&] { own.release(name); });
     EXPECT_EQ(e.breach.kind, breach_kind::fence);
     EXPECT_EQ(e.breach.offset, 0u);

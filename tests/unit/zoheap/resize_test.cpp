@@ -1,3 +1,4 @@
+#include "machine/memory_checker.hpp"
 #include "support/heap_fixture.hpp"
 #include "support/raised.hpp"
 #include "zoheap/resize.hpp"
@@ -149,6 +150,25 @@ TEST(ZoheapResizeTest, AResizedBlockIsReleasedAsAnyBlock) {
     c.heap.release(c.block);
     EXPECT_EQ(c.heap.block_count, 1);
     EXPECT_EQ(c.heap.nodes[c.heap.rover].size, 256u);
+}
+
+[[gnu::noinline]] void write_at(char* block, std::size_t offset) {
+    block[offset] = 'x';
+}
+
+// AddressSanitizer sees the resized request: the bytes a block grew by may be written, and a write
+// past its new end, once it shrank, is reported at the write. Builds without it skip the test.
+TEST(ZoheapResizeDeathTest, AMemoryCheckerSeesTheResizedRequest) {
+    if (machine::memory_checker != machine::memory_checker_kind::address_sanitizer) {
+        GTEST_SKIP() << "built without AddressSanitizer";
+    }
+    resize_case c;
+    auto* block = static_cast<char*>(c.block);
+    ASSERT_TRUE(resize_in_place(c.heap, block, 100));
+    write_at(block, 99);
+    ASSERT_TRUE(resize_in_place(c.heap, block, 40));
+    EXPECT_DEATH(write_at(block, 48),
+                 "use-after-poison .*WRITE of size 1 .*#0 0x[0-9a-f]+ in [^\n]*write_at");
 }
 
 } // namespace

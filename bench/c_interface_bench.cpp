@@ -24,8 +24,11 @@ void replacements(benchmark::State& state, Allocate allocate, Release release) {
     for (auto _ : state) {
         const auto i = static_cast<std::uint16_t>(zo::r250_next() % slots);
         release(blocks[i]);
-        blocks[i] = allocate(zo::r250_next() % 200);
-        benchmark::DoNotOptimize(blocks[i]);
+        // The new block escapes as a value: DoNotOptimize of the slot itself (an in-out operand of
+        // two alternatives) lets GCC 12 at -O3 leave the slot's old pointer in memory.
+        void* const block = allocate(zo::r250_next() % 200);
+        blocks[i] = block;
+        benchmark::DoNotOptimize(block);
     }
     for (void* b : blocks) {
         release(b);

@@ -61,7 +61,9 @@ void zo_set_comment(void* p, const char* comment) ZO_NOTHROW;
 /* Prints the heap's dump to standard output: one line per block, with its comment. */
 void zo_dump(void) ZO_NOTHROW;
 /* NULL for a sound heap, else the verdict of the whole-heap check as the checks as you go report
- * it; the text stays valid until the calling thread's next zo_check. */
+ * it ("heap check failed at operation N: node K, VERDICT", N counted by the checks as you go, 0
+ * while they are off, and what the guards found); the text stays valid until the calling
+ * thread's next zo_check. */
 const char* zo_check(void) ZO_NOTHROW;
 /* From now on, every n-th call that allocates, releases or comments first checks the whole heap;
  * 0 (the default) switches the checks off. */

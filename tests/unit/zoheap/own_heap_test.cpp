@@ -38,7 +38,7 @@ TEST(ZoheapOwnHeapTest, ChecksAsYouGoFindItsDamageAsTheyFindTheGlobalHeaps) {
     own.check_every(1);
     auto* code = static_cast<char*>(own.allocate(6));
     own.allocate(10);
-    machine::unchecked_copy(code, "ABCDEFG", 8); // over the next header, unseen by a checker
+    machine::unchecked_fill(code, 8, 'A'); // over the next header, unseen by a checker
     const heap_check_failure e = raised<heap_check_failure>([&] { own.allocate(1); });
     EXPECT_STREQ(e.verdict, "header does not hold its node");
     EXPECT_EQ(e.operation, 3u);
@@ -49,7 +49,7 @@ TEST(ZoheapOwnHeapTest, ItsGuardsFindAWritePastARequest) {
     own.check_every(0);
     ASSERT_TRUE(own.set_guards({4, true, 0}));
     auto* name = static_cast<char*>(own.allocate(6));
-    machine::unchecked_copy(name, "ABCDEFG", 8); // 2 bytes into the fence, unseen by a checker
+    machine::unchecked_fill(name, 8, 'A'); // 2 bytes into the fence, unseen by a checker
     const heap_guard_failure e = raised<heap_guard_failure>([&] { own.release(name); });
     EXPECT_EQ(e.breach.kind, breach_kind::fence);
     EXPECT_EQ(e.breach.offset, 0u);

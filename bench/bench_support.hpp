@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -15,10 +16,15 @@
 
 namespace zo::bench {
 
-// Reports as usual and keeps, per benchmark, the median of its repetitions (ns per iteration) and
-// the median of each of its counters.
-class median_reporter : public benchmark::ConsoleReporter {
+// Reports through the display the command line chose (--benchmark_format, --benchmark_color,
+// --benchmark_counters_tabular, as the library's own would) and keeps, per benchmark, the median of
+// its repetitions (ns per iteration) and the median of each of its counters. Made once the
+// library has read the command line.
+class median_reporter : public benchmark::BenchmarkReporter {
   public:
+    median_reporter() : display_(benchmark::CreateDefaultDisplayReporter()) {}
+
+    bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
@@ -28,7 +34,14 @@ class median_reporter : public benchmark::ConsoleReporter {
                 }
             }
         }
-        ConsoleReporter::ReportRuns(runs);
+        display_->ReportRuns(runs);
+    }
+    void Finalize() override { display_->Finalize(); }
+    // Where a program's summary lines go: standard output after the console's table, standard
+    // error after a JSON or CSV document, which then stays whole.
+    std::FILE* summary_stream() const {
+        return dynamic_cast<const benchmark::ConsoleReporter*>(display_) != nullptr ? stdout
+                                                                                    : stderr;
     }
     // The median ns per iteration, 0 for a benchmark that did not run.
     double median(const std::string& benchmark) const { return find(medians_, benchmark); }
@@ -41,9 +54,17 @@ class median_reporter : public benchmark::ConsoleReporter {
         const auto it = m.find(key);
         return it == m.end() ? 0.0 : it->second;
     }
+    benchmark::BenchmarkReporter* display_; // the library's, which keeps it
     std::map<std::string, double> medians_;
     std::map<std::string, double> counters_;
 };
+
+// The program a benchmark runs: the one the environment variable `variable` names, to measure
+// another build, else this build's `built`.
+inline const char* program_to_run(const char* variable, const char* built) {
+    const char* chosen = std::getenv(variable);
+    return chosen != nullptr ? chosen : built;
+}
 
 // Runs the registered benchmarks, by default in 15 shuffled repetitions of at least 0.2 s each
 // with only the aggregates shown, then hands the medians to `summary`.

@@ -145,8 +145,9 @@ int main(int argc, char** argv) {
             const double dump = r.median(std::string("BM_dump_to_") + to);
             const double reference = r.median(std::string("BM_snprintf_to_") + to);
             if (dump > 0 && reference > 0) {
-                std::printf("dump to %s: %.1f us, snprintf per line %.1f us, ratio %.2f\n", to,
-                            dump / 1000, reference / 1000, dump / reference);
+                std::fprintf(r.summary_stream(),
+                             "dump to %s: %.1f us, snprintf per line %.1f us, ratio %.2f\n", to,
+                             dump / 1000, reference / 1000, dump / reference);
             }
         }
     });

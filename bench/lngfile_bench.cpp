@@ -1,8 +1,8 @@
 // Parsing a language file near the reader's 65535-byte limit, beside reading its bytes once.
 // Prints the throughput of each (median of the repetitions).
 #include "bench/bench_support.hpp"
-#include "otherlib/message_store.hpp"
 #include "file/pool.hpp"
+#include "otherlib/message_store.hpp"
 #include "otherlib/parser.hpp"
 
 #include <cstdint>
@@ -77,9 +77,10 @@ int main(int argc, char** argv) {
         const auto bytes = static_cast<double>(file_text().size());
         if (parse > 0 && read > 0) {
             constexpr double mebibyte = 1024.0 * 1024.0;
-            std::printf("parse: %.0f MiB/s, reading the bytes: %.0f MiB/s (%zu bytes)\n",
-                        bytes / parse * 1e9 / mebibyte, bytes / read * 1e9 / mebibyte,
-                        file_text().size());
+            std::fprintf(r.summary_stream(),
+                         "parse: %.0f MiB/s, reading the bytes: %.0f MiB/s (%zu bytes)\n",
+                         bytes / parse * 1e9 / mebibyte, bytes / read * 1e9 / mebibyte,
+                         file_text().size());
         }
     });
 }

@@ -18,8 +18,7 @@ namespace {
 constexpr std::uint64_t iterations = 1 << 20;
 
 const char* program() {
-    const char* chosen = std::getenv("ZO_HEAPTEST");
-    return chosen != nullptr ? chosen : ZO_HEAPTEST_PATH;
+    return zo::bench::program_to_run("ZO_HEAPTEST", ZO_HEAPTEST_PATH);
 }
 
 // A scratch folder holding the shipped language file, removed at exit.

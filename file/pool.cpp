@@ -1,5 +1,6 @@
 #include "file/pool.hpp"
 
+#include "machine/memory_checker.hpp"
 #include "zoheap/global.hpp"
 
 #include <new>
@@ -22,14 +23,18 @@ void* cut(pool_block* block, std::uint32_t n) {
 memory_pool::memory_pool(std::uint16_t size)
     : blocks(nullptr), block_size(size), block_comment(default_comment) {}
 
+// Kept blocks stay in use to the end of the run; a memory checker is told so, as nothing it can
+// read leads to them once the pool forgets them.
 memory_pool::~memory_pool() {
-    if (keep == 0) {
-        pool_block* block = blocks;
-        while (block != nullptr) {
-            pool_block* older = block->older;
+    pool_block* block = blocks;
+    while (block != nullptr) {
+        pool_block* older = block->older;
+        if (keep == 0) {
             zo::free(block);
-            block = older;
+        } else {
+            machine::checker_block_kept(block);
         }
+        block = older;
     }
     blocks = nullptr;
 }

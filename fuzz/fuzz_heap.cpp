@@ -18,22 +18,11 @@
 
 namespace {
 
+using zo::fuzz::byte_reader;
 using zo::fuzz::require;
 
 constexpr std::uint32_t region_size = 4096;
 constexpr std::uint16_t node_count = 24;
-
-struct reader {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::uint8_t next() {
-        if (size == 0) {
-            return 0;
-        }
-        --size;
-        return *data++;
-    }
-};
 
 bool same_shape(const zo::zoheap& a, const zo::zoheap& b, const zo::zoheap_node* nodes_before) {
     return a.rover == b.rover && a.block_count == b.block_count && a.spare_head == b.spare_head &&
@@ -52,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<void*> live;
     std::vector<void*> released;
-    reader in{data, size};
+    byte_reader in{data, size};
     while (in.size > 0) {
         const std::uint8_t op = in.next();
         const std::size_t pick = live.empty() ? 0 : in.next() % live.size();

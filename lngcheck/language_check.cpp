@@ -5,6 +5,7 @@
 #include "except/error_classes.hpp"
 #include "lngcheck/conversions.hpp"
 #include "lngcheck/kept_sets.hpp"
+#include "lngcheck/line_index.hpp"
 #include "lngcheck/load_errors.hpp"
 #include "lngcheck/nearest.hpp"
 #include "lngcheck/render.hpp"
@@ -43,7 +44,8 @@ std::string conversions_shown(const char* format) {
 // would take from it. The kept sets' names and entries are read while the loaded file lives.
 class language_check {
   public:
-    language_check(const std::string& text, const std::string& language) : text_(text) {
+    language_check(const std::string& text, const std::string& language)
+        : text_(text), lines_(text) {
         report_.language = language;
     }
 
@@ -70,13 +72,11 @@ class language_check {
 
   private:
     const std::string& text_;
+    const line_index lines_;
     language_report report_;
     std::map<std::string, place> first_place_; // the catalogued sets found so far
 
-    place place_of(const char* at) const {
-        const lng_position p = position_in(text_.c_str(), at);
-        return {p.line + 1, p.column + 1};
-    }
+    place place_of(const char* at) const { return lines_.place_of(at); }
 
     finding& add(severity level, std::string kind, const std::string& set, std::string message,
                  std::optional<place> at) {

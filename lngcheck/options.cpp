@@ -37,18 +37,23 @@ parsed_options parse_options(int argc, const char* const argv[]) {
 }
 
 std::string usage() {
-    return "usage: lngcheck [--language NAME]... [--strict] [--json] [--] FILE\n"
+    return "Usage: lngcheck [--language NAME]... [--strict] [--json] [--] FILE\n"
            "       lngcheck -h | --help | --version\n"
+           "\n"
            "Checks a language file for every language its header declares and for English,\n"
-           "which the program loads by default, as the program loads it, against the message\n"
-           "sets the program asks for.\n"
+           "which the program loads by default, as the program loads it, against the\n"
+           "message sets the program asks for.\n"
+           "\n"
+           "Options:\n"
            "  --language NAME  check NAME only (may be given again)\n"
            "  --strict         fail on warnings too\n"
            "  --json           write the findings as one JSON document\n"
-           "  -h, --help       show this text\n"
-           "  --version        show the version\n"
+           "  -h, --help       print this help and exit\n"
+           "  --version        print the version and exit\n"
            "  --               end the options: FILE may begin with '-'\n"
-           "Exit status: 0 clean, 1 errors (with --strict also warnings), 2 usage error.\n";
+           "\n"
+           "Exit status: 0 clean, 1 errors (with --strict also warnings), 2 usage error.\n"
+           "The manual page lngcheck(1) explains the findings.\n";
 }
 
 } // namespace zo::lngcheck

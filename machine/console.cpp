@@ -18,8 +18,7 @@ char first_staging[console_staging_size];
 
 namespace detail {
 
-console_stream out{nullptr, nullptr, first_staging, console_staging_size,
-                   0,       false,   nullptr,       console_rendering::bytes};
+constinit console_stream out{.staged = first_staging, .capacity = console_staging_size};
 
 void write_to_standard_output(const char* data, std::size_t length) noexcept {
     if (const int error = write_fully(STDOUT_FILENO, data, length)) {
@@ -31,8 +30,14 @@ void write_to_standard_output(const char* data, std::size_t length) noexcept {
 
 namespace {
 
-using detail::hand_over_host_output;
 using detail::out;
+
+// Every output first hands the host's stdio over, but inside a console_run, whose start did.
+void hand_over_outside_a_run() noexcept {
+    if (!out.in_run) {
+        detail::hand_over_host_output();
+    }
+}
 
 void deliver(const char* data, std::size_t length) noexcept {
     if (out.capture != nullptr) {
@@ -90,7 +95,7 @@ void set_console_rendering(console_rendering rendering) noexcept {
 }
 
 void console_write(const char* data, std::size_t length) {
-    hand_over_host_output();
+    hand_over_outside_a_run();
     take_buffer();
     if (out.block == nullptr) {
         deliver(data, length);
@@ -108,7 +113,7 @@ void console_write(const char* data, std::size_t length) {
 }
 
 char* console_reserve(std::size_t n) {
-    hand_over_host_output();
+    hand_over_outside_a_run();
     take_buffer();
     if (n > out.capacity - out.used) {
         console_flush();

@@ -17,7 +17,9 @@
 // after the console's own staged bytes. Host text written after a console output keeps its place
 // as long as the console is flushed before stdio writes it, as a dump and a JSON line do at their
 // end; a caller that writes through the console directly calls `console_flush` before it goes
-// back to stdio.
+// back to stdio. A writer of many outputs with nothing of the host's between them (a dump's lines)
+// makes them one `console_run`, which hands stdio over once, as it starts, instead of before each
+// output.
 //
 // Formats are checked at compile time where they are literals; a caller with a run-time format
 // must have checked its conversions against the arguments it passes (`%ld` takes a `long`).
@@ -65,6 +67,19 @@ void console_putchar(char c);
 char* console_reserve(std::size_t n);
 void console_commit(const char* end) noexcept;
 void console_flush() noexcept;
+
+// While it lives the console's outputs are one run: what stdio holds is handed over as the run
+// starts, and the host writes nothing to stdio until it ends. Runs nest.
+class console_run {
+  public:
+    console_run() noexcept;
+    ~console_run();
+    console_run(const console_run&) = delete;
+    console_run& operator=(const console_run&) = delete;
+
+  private:
+    bool outer_;
+};
 
 enum class console_rendering : std::uint8_t { bytes, glyphs, visible };
 

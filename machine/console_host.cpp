@@ -20,3 +20,16 @@ void hand_over_host_output() noexcept {
 }
 
 } // namespace zo::machine::detail
+
+namespace zo::machine {
+
+console_run::console_run() noexcept : outer_(!detail::out.in_run) {
+    detail::hand_over_host_output();
+    detail::out.in_run = true;
+}
+
+console_run::~console_run() {
+    detail::out.in_run = !outer_;
+}
+
+} // namespace zo::machine

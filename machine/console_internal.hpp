@@ -20,6 +20,7 @@ namespace zo::machine::detail {
 //   larger one from the host that replaced it; `used`: the bytes waiting in it.
 // - `capture`: the string a console_capture collects into, null for file descriptor 1.
 // - `rendering`: how the bytes are shown as they are written to file descriptor 1.
+// - `in_run`: a console_run lives; the host's stdio was handed over as it started.
 // Invariant: used <= capacity; while `block` is null nothing waits outside a reservation.
 struct console_stream {
     buffer_allocator allocate = nullptr;
@@ -30,6 +31,7 @@ struct console_stream {
     bool exit_flush_registered = false;
     std::string* capture = nullptr;
     console_rendering rendering = console_rendering::bytes;
+    bool in_run = false;
 };
 extern console_stream out;
 

@@ -40,7 +40,7 @@
 // which the host has completed when it reports the interruption.
 #pragma once
 
-#include "machine/host_files.hpp"
+#include "machine/host_paths.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -163,10 +163,13 @@ bool mount_drive_c(const std::string& host_folder);
 // use.
 std::string drive_c_folder();
 
-// The host file that a DOS path names on drive C:, found as open finds it (links followed inside
-// the drive); none when nothing is there or the path does not resolve. Compared with
-// `host_file_identity` of a host path, it tells whether that path names the same file.
-std::optional<host_file_id> dos_file_identity(const char* path);
+// Where a DOS path on drive C: leads, found as open finds it (links followed inside the drive),
+// whether or not a file is there: the file, the host folder that holds it and its host name
+// there. A name that nothing in its folder has in any letter case is marked `any_case`, as the
+// file a later create makes in any case would be found. None when the path does not resolve (a
+// folder on the way missing, a link that leads outside). Compared by `same_file` with the place
+// of a host path, it tells whether that path names the same file, existing or not.
+std::optional<host_place> dos_file_place(const char* path);
 
 // Makes the next `count` calls of a service fail as the given critical error would, before the
 // host is asked; a count of 0 ends an injection still pending.

@@ -278,17 +278,33 @@ dos_result dos_seek_file(std::uint16_t handle, std::int32_t offset, std::uint8_t
                                [&] { return detail::seek_handle(handle, offset, method); });
 }
 
-std::optional<host_file_id> dos_file_identity(const char* path) {
+std::optional<host_place> dos_file_place(const char* path) {
     const detail::file_target t = detail::target_of(path);
     if (t.failure.failed()) {
         return std::nullopt;
     }
+    struct stat own {};
+    const bool any_case =
+        !t.name.empty() &&
+        fstatat(t.directory.back()->fd.get(), t.name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno == ENOENT;
     const detail::entry e = detail::find_entry(t.directory, t.name);
-    if (e.failure.failed()) {
+    if (e.failure.failed() && e.failure.host_error != ENOENT) {
         return std::nullopt;
     }
-    return host_file_id{static_cast<std::uint64_t>(e.status.st_dev),
-                        static_cast<std::uint64_t>(e.status.st_ino)};
+    struct stat folder {};
+    if (fstat(e.directory.back()->fd.get(), &folder) != 0) {
+        return std::nullopt;
+    }
+    const auto identity = [](const struct stat& status) {
+        return host_file_id{static_cast<std::uint64_t>(status.st_dev),
+                            static_cast<std::uint64_t>(status.st_ino)};
+    };
+    host_place place{std::nullopt, identity(folder), e.name, any_case};
+    if (!e.failure.failed()) {
+        place.file = identity(e.status);
+    }
+    return place;
 }
 
 } // namespace zo::machine

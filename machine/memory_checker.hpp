@@ -22,6 +22,10 @@
 //   for `room` bytes, now holds n bytes where it lies (the first n accessible, the rest of the
 //   room and beyond not; memcheck takes the bytes it keeps as defined and the resize as the
 //   block's allocation).
+// - `checker_block_kept(p)`: the block in use whose user bytes start at p stays in use to the end
+//   of the run, though its owner forgets it (a pool made permanent) and only far pointers, which
+//   no checker reads, may lead to it: memcheck's leak search counts it as reachable, through a
+//   native pointer that the machine keeps in host memory for the rest of the run.
 // - `unchecked_load_word(p)` and `unchecked_store_word(p, w)`: a heap's own read and write of
 //   a block header's 2 bytes, which no checker counts as an access.
 // - `unchecked_copy(to, from, n)`: a heap's own copy of a block's whole room into a block that
@@ -86,6 +90,7 @@ inline void checker_block_resized(const void* p, std::size_t room, std::size_t n
     ASAN_POISON_MEMORY_REGION(p, room);
     ASAN_UNPOISON_MEMORY_REGION(p, n);
 }
+inline void checker_block_kept(const void*) noexcept {} // its leak search sees host memory only
 // Byte by byte in functions the sanitizer leaves uninstrumented: a copy could become a call of
 // the intercepted memcpy, which checks its bytes.
 [[gnu::no_sanitize_address, gnu::noinline]] inline std::uint16_t
@@ -158,6 +163,7 @@ inline constexpr memory_checker_kind memory_checker = memory_checker_kind::valgr
     VALGRIND_MALLOCLIKE_BLOCK(p, n, 0, 0);
     VALGRIND_MAKE_MEM_DEFINED(p, room < n ? room : n);
 }
+void checker_block_kept(const void* p) noexcept;
 // The access is made with the checker's reports turned off for its two bytes, which keeps
 // whatever state they had: a pointer checked by the heap may name bytes inside a block in use.
 // What a load answers is defined, whatever the bytes held: the heap tests every value it reads.
@@ -221,6 +227,7 @@ inline void checker_region_unused(const void*, std::size_t) noexcept {}
 inline void checker_block_in_use(const void*, std::size_t) noexcept {}
 inline void checker_block_released(const void*, std::size_t) noexcept {}
 inline void checker_block_resized(const void*, std::size_t, std::size_t) noexcept {}
+inline void checker_block_kept(const void*) noexcept {}
 inline std::uint16_t unchecked_load_word(const void* p) noexcept {
     std::uint16_t w;
     std::memcpy(&w, p, sizeof w);
@@ -232,20 +239,49 @@ inline void unchecked_store_word(void* p, std::uint16_t w) noexcept {
 inline void unchecked_copy(void* to, const void* from, std::size_t n) noexcept {
     std::memcpy(to, from, n);
 }
+// A fence's few bytes in two overlapping stores; more through memset.
 inline void unchecked_fill(void* p, std::size_t n, unsigned char byte) noexcept {
-    std::memset(p, byte, n);
+    auto* bytes = static_cast<unsigned char*>(p);
+    const std::uint64_t pattern = 0x0101010101010101u * byte;
+    if (n >= 8 && n <= 16) {
+        std::memcpy(bytes, &pattern, 8);
+        std::memcpy(bytes + n - 8, &pattern, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(bytes, &pattern, 4);
+        std::memcpy(bytes + n - 4, &pattern, 4);
+    } else {
+        std::memset(p, byte, n);
+    }
 }
-// 32 bytes a step with their differences gathered without a branch, then the byte that differs.
+// Words of 8 bytes, four at a time with their differences gathered without a branch, then the
+// last 8 bytes as one word (overlapping those before), so that only a run that differs is read
+// byte by byte to find where; a run of 4 to 7 bytes as two overlapping words of 4.
 inline std::size_t unchecked_mismatch(const void* p, std::size_t n, unsigned char byte) noexcept {
     const auto* bytes = static_cast<const unsigned char*>(p);
     const std::uint64_t pattern = 0x0101010101010101u * byte;
+    const auto differs = [&](std::size_t at, std::size_t length) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, bytes + at, length);
+        return w ^ (pattern >> (64 - 8 * length));
+    };
     std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        std::uint64_t w[4];
-        std::memcpy(w, bytes + i, sizeof w);
-        if (((w[0] ^ pattern) | (w[1] ^ pattern) | (w[2] ^ pattern) | (w[3] ^ pattern)) != 0) {
-            break;
+    if (n >= 8) {
+        for (; i + 32 <= n; i += 32) {
+            if ((differs(i, 8) | differs(i + 8, 8) | differs(i + 16, 8) | differs(i + 24, 8)) !=
+                0) {
+                break;
+            }
         }
+        for (; i + 8 <= n; i += 8) {
+            if (differs(i, 8) != 0) {
+                break;
+            }
+        }
+        if (i + 8 > n && differs(n - 8, 8) == 0) {
+            return n;
+        }
+    } else if (n >= 4 && (differs(0, 4) | differs(n - 4, 4)) == 0) {
+        return n;
     }
     while (i < n && bytes[i] == byte) {
         ++i;

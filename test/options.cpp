@@ -12,42 +12,47 @@ namespace zo {
 namespace {
 
 constexpr const char* usage_text =
-    "Usage: heaptest [--iterations N] [--every N] [--seed N] [--language NAME] [--lng FILE]\n"
-    "                [--summary | --json] [--map FILE.svg] [--html FILE.html]\n"
-    "                [--glyphs WHEN] [--error-exitcode N] [--check-every N]\n"
+    "Usage: heaptest [--iterations N] [--every N] [--seed N] [--language NAME]\n"
+    "                [--lng FILE] [--summary | --json] [--map FILE.svg]\n"
+    "                [--html FILE.html] [--glyphs WHEN] [--error-exitcode N]\n"
+    "                [--check-every N] [--]\n"
     "       heaptest -h | --help | --version\n"
     "\n"
-    "Stress-tests the diagnostic heap: fills a table of 300 blocks of random sizes, then\n"
-    "replaces random blocks in an endless loop and prints a dump of the heap every 1024\n"
-    "iterations. Reads its texts from errors.lng in the current folder. Ctrl-C ends the\n"
-    "loop: the blocks are released and a final dump is printed.\n"
+    "Stress-tests the diagnostic heap: fills a table of 300 blocks of random sizes,\n"
+    "then replaces random blocks in an endless loop and prints a dump of the heap\n"
+    "every 1024 iterations. Reads its texts from errors.lng in the current folder.\n"
+    "Ctrl-C ends the loop: the blocks are released and a final dump is printed.\n"
     "\n"
     "Options:\n"
-    "  --iterations N   end the stress loop after N iterations, as Ctrl-C would\n"
-    "  --every N        dump the heap every N iterations of the loop (default 1024; 0: no\n"
-    "                   dumps in the loop, only the first and the final one)\n"
-    "  --seed N         seed the random sequence with N, 1 to 2147483646 (default 11)\n"
-    "  --language NAME  read the texts of language NAME (default English)\n"
-    "  --lng FILE       read the texts from the language file FILE instead of errors.lng\n"
-    "  --summary        print a line of heap statistics after each dump\n"
-    "  --json           print each dump and the error report as a line of JSON instead\n"
-    "  --map FILE.svg   draw the heap over the run into FILE.svg as the program ends\n"
-    "  --html FILE.html write a page of the run to FILE.html as the program ends: a timeline\n"
-    "                   over the dumps, the heap by address, plots of its statistics\n"
-    "  --glyphs WHEN    show the bytes as the PC showed them, in UTF-8: auto (on a terminal\n"
-    "                   with a UTF-8 locale; the default), always, or never\n"
-    "  --error-exitcode N\n"
-    "                   exit with status N (1 to 125) after an error report\n"
-    "  --check-every N  verify the whole heap before every N-th heap operation and report\n"
-    "                   the first broken invariant (0, the default: never)\n"
-    "  -h, --help       print this help and exit\n"
-    "  --version        print the version and exit\n"
-    "  --               end the options\n"
+    "  --iterations N      end the stress loop after N iterations, as Ctrl-C would\n"
+    "  --every N           dump the heap every N iterations of the loop (default\n"
+    "                      1024; 0: only the first and the final dump)\n"
+    "  --seed N            seed the random sequence with N, 1 to 2147483646\n"
+    "                      (default 11)\n"
+    "  --language NAME     read the texts of language NAME (default English)\n"
+    "  --lng FILE          read the texts from the language file FILE instead of\n"
+    "                      errors.lng\n"
+    "  --summary           print a line of heap statistics after each dump\n"
+    "  --json              print each dump and the error report as a line of JSON\n"
+    "  --map FILE.svg      draw the heap over the run into FILE.svg as it ends\n"
+    "  --html FILE.html    write a page of the run to FILE.html as it ends: a\n"
+    "                      timeline over the dumps, the heap by address, plots\n"
+    "  --glyphs WHEN       show the bytes as the PC showed them, in UTF-8: auto (on\n"
+    "                      a terminal with a UTF-8 locale; the default), always,\n"
+    "                      or never\n"
+    "  --error-exitcode N  exit with status N (1 to 125) after an error report\n"
+    "                      (0, the default: off)\n"
+    "  --check-every N     verify the whole heap before every N-th heap operation\n"
+    "                      and report the first broken invariant (0, the default:\n"
+    "                      never)\n"
+    "  -h, --help          print this help and exit\n"
+    "  --version           print the version and exit\n"
+    "  --                  end the options\n"
     "\n"
-    "Exit status: 0 after Ctrl-C and after a reported heap error (N with --error-exitcode N),\n"
-    "1 when the map or the page cannot be written, 2 for a bad command line or a map or page\n"
-    "file that cannot be created.\n"
-    "The manual page heaptest(1) explains the output.\n";
+    "Exit status: 0 after Ctrl-C and after a reported heap error (N with\n"
+    "--error-exitcode N), 1 when the map or the page cannot be written or writing\n"
+    "standard output fails, 2 for a bad command line or a map or page file that\n"
+    "cannot be created. The manual page heaptest(1) explains the output.\n";
 
 // A decimal count: digits only, at most 2^64 - 1.
 std::optional<std::uint64_t> count_of(std::string_view value) {
@@ -165,7 +170,7 @@ constexpr rule option_table[] = {
     {.name = "map", .read = read_map, .wants = "a file name"},
     {.name = "html", .read = read_html, .wants = "a file name"},
     {.name = "glyphs", .read = read_glyphs, .wants = "auto, always or never"},
-    {.name = "error-exitcode", .read = read_error_status, .wants = "an exit status from 1 to 125"},
+    {.name = "error-exitcode", .read = read_error_status, .wants = "an exit status from 0 to 125"},
     {.name = "check-every", .read = read_check_every, .wants = "a count of operations"},
 };
 

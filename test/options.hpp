@@ -25,8 +25,9 @@ enum class glyph_choice { automatic, always, never };
 inline constexpr std::int32_t lowest_seed = 1;
 inline constexpr std::int32_t highest_seed = 2147483646;
 
-// The range of --error-exitcode: statuses a shell keeps apart from its own (126 and up).
-inline constexpr int lowest_error_status = 1;
+// The range of --error-exitcode: 0, the status without the option (so 0 turns it off), and the
+// statuses a shell keeps apart from its own (126 and up).
+inline constexpr int lowest_error_status = 0;
 inline constexpr int highest_error_status = 125;
 
 // What the command line asks for.

@@ -2,75 +2,22 @@
 
 #include "cli/shown.hpp"
 #include "machine/console.hpp"
-#include "machine/dos_files.hpp"
 #include "machine/host_files.hpp"
-#include "otherlib/lngfile.hpp"
+#include "machine/host_output_file.hpp"
 #include "test/json_report.hpp"
 #include "test/map_report.hpp"
+#include "test/output_paths.hpp"
 #include "test/page_report.hpp"
 #include "test/stress.hpp"
 #include "test/text_report.hpp"
 #include "zoheap/global.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace zo {
 
 namespace {
-
-// A host path split into its folder ("." for a bare name) and its last name.
-struct folder_and_name {
-    std::string folder;
-    std::string name;
-};
-
-folder_and_name split_path(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return {".", path};
-    }
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-bool same_name_any_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-// Whether a path that names no file yet would create the language file the run then cannot
-// read: errors.lng in the folder drive C: stands for (the current one, any letter case, as DOS
-// finds names), or the --lng path itself.
-bool would_be_language_file(const std::string& path, const std::optional<std::string>& lng) {
-    const folder_and_name out = split_path(path);
-    const std::optional<machine::host_file_id> folder =
-        machine::host_file_identity(out.folder.c_str());
-    if (!folder) {
-        return false;
-    }
-    if (!lng) {
-        return folder == machine::host_file_identity(".") &&
-               same_name_any_case(out.name, lng_file_name);
-    }
-    const folder_and_name in = split_path(*lng);
-    return folder == machine::host_file_identity(in.folder.c_str()) && out.name == in.name;
-}
-
-// Whether a path names the language file the run reads (that of --lng, else errors.lng on drive
-// C:), whatever the texts of the two, or would create it where none is yet.
-bool names_language_file(const std::string& path, const std::optional<std::string>& lng) {
-    const std::optional<machine::host_file_id> file = machine::host_file_identity(path.c_str());
-    if (!file) {
-        return would_be_language_file(path, lng);
-    }
-    return lng ? file == machine::host_file_identity(lng->c_str())
-               : file == machine::dos_file_identity(lng_file_name);
-}
 
 // A file that the program writes whole as it ends (the map, the page), made before the test
 // starts so that a path which cannot take it stops the program first.
@@ -84,13 +31,17 @@ struct view_file {
                                    "heaptest: cannot " + std::string(failed) + " the " + what +
                                        " file '" + cli::shown(*path) + "': " + failure + "\n");
     }
-    // Answers whether the file was made or none was asked for; `lng` is the --lng path, if any.
-    bool create(const std::optional<std::string>& lng) {
+    // Answers whether the file was made or none was asked for; `lng` is the --lng path, if any,
+    // `earlier` the view made before this one, if any.
+    bool create(const std::optional<std::string>& lng, const view_file* earlier) {
         if (!path) {
             return true;
         }
-        if (names_language_file(*path, lng)) {
-            complain("create", "it is the language file");
+        const std::optional<std::string> refusal =
+            earlier ? refusal_of_view_path(*path, lng, earlier->what, earlier->path)
+                    : refusal_of_view_path(*path, lng, nullptr, std::nullopt);
+        if (refusal) {
+            complain("create", refusal->c_str());
             return false;
         }
         file.emplace(path->c_str());
@@ -140,7 +91,7 @@ int run_chosen(const options& chosen) {
     machine::set_console_rendering(rendering_for(chosen));
     view_file map_file{"map", chosen.map, {}};
     view_file page_file{"page", chosen.html, {}};
-    if (!map_file.create(chosen.lng) || !page_file.create(chosen.lng)) {
+    if (!map_file.create(chosen.lng, nullptr) || !page_file.create(chosen.lng, &map_file)) {
         return exit_usage_error;
     }
     json_report json;

@@ -64,6 +64,7 @@ void stress_loop(zoheap& heap, std::uint64_t limit, stress_report& report, std::
             replace_one(heap);
         }
     } catch (...) {
+        // The program's snapshot: global_heap, where all its blocks live, whatever heap ran here.
         report.dump(global_heap, dump_moment::error, done);
         throw;
     }

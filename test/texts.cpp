@@ -6,11 +6,13 @@
 #include "file/filename.hpp"
 #include "file/readfile.hpp"
 #include "machine/console.hpp"
+#include "machine/dos_files.hpp"
 #include "machine/host_files.hpp"
 #include "otherlib/lngfile.hpp"
 #include "otherlib/parser.hpp"
 #include "zoheap/global.hpp"
 
+#include <optional>
 #include <string>
 
 namespace zo {
@@ -55,27 +57,24 @@ std::string declared_in_error_file() {
     }
 }
 
-} // namespace
+// Whether drive C: has no errors.lng, in any letter case or as the file a link there leads to.
+bool language_file_missing() {
+    const std::optional<machine::host_place> place = machine::dos_file_place(lng_file_name);
+    return place && !place->file;
+}
 
-void load_texts(const char* language, const char* path) {
-    if (path == nullptr) {
-        load_error_texts(language);
-        return;
-    }
-    const machine::host_file_text file = machine::read_host_file(path);
-    if (!file.read) {
-        raise_unreadable(path, file.failure);
-    }
-    load_error_texts(language, lng_text{file.bytes.c_str()});
+// The line that follows the report of a language file missing from the current folder.
+void explain_missing_file() {
+    machine::console_flush();
+    machine::write_host_stream(machine::host_stream::error,
+                               "heaptest: no " + std::string(lng_file_name) +
+                                   " in the current folder; read the installed copy with --lng " +
+                                   cli::shown(ZO_INSTALLED_LNG) + "\n");
 }
 
 // The file is read again: what the load read is gone with it. Nothing of this may end the
 // program's report: a failure here, or a file that now declares nothing, leaves the line out.
-void explain_load_error(const error& e, const char* language, const char* path) {
-    const auto* parse = dynamic_cast<const lng_parser_error*>(&e);
-    if (parse == nullptr || parse->code != LangNotListed) {
-        return;
-    }
+void explain_unlisted_language(const char* language, const char* path) {
     std::string declared;
     try {
         if (path == nullptr) {
@@ -95,6 +94,30 @@ void explain_load_error(const error& e, const char* language, const char* path) 
                                "heaptest: language '" + std::string(language) + "' is not in '" +
                                    cli::shown(path != nullptr ? path : lng_file_name) +
                                    "', whose header declares " + declared + "\n");
+}
+
+} // namespace
+
+void load_texts(const char* language, const char* path) {
+    if (path == nullptr) {
+        load_error_texts(language);
+        return;
+    }
+    const machine::host_file_text file = machine::read_host_file(path);
+    if (!file.read) {
+        raise_unreadable(path, file.failure);
+    }
+    load_error_texts(language, lng_text{file.bytes.c_str()});
+}
+
+void explain_load_error(const error& e, const char* language, const char* path) {
+    const auto* parse = dynamic_cast<const lng_parser_error*>(&e);
+    if (parse != nullptr && parse->code == LangNotListed) {
+        explain_unlisted_language(language, path);
+    } else if (dynamic_cast<const file_error*>(&e) != nullptr && path == nullptr &&
+               language_file_missing()) {
+        explain_missing_file();
+    }
 }
 
 } // namespace zo

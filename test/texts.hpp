@@ -12,8 +12,10 @@ namespace zo {
 // (a parse error, an exhausted heap) as the load of errors.lng raises it.
 void load_texts(const char* language, const char* path);
 
-// After `e` ended the load: when it is the parse error of a language the file does not list, one
-// line on standard error naming `language` and the languages the header declares.
+// After `e` ended the test: when it is the parse error of a language the file does not list, one
+// line on standard error naming `language` and the languages the header declares; when it is the
+// file error of errors.lng missing from drive C: (no --lng `path`), one line saying so and naming
+// --lng with the path of the installed copy.
 void explain_load_error(const error& e, const char* language, const char* path);
 
 } // namespace zo

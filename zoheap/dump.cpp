@@ -116,8 +116,10 @@ const char* zoheap::check_heap() const noexcept {
     return verify().verdict;
 }
 
-// Each node line is written in place into the console's output, field by field.
+// Each node line is written in place into the console's output, field by field; the lines are one
+// run of the console, which looks at the host's stdio once.
 void zoheap::dump() const {
+    const machine::console_run run;
     machine::console_printf("free list at %d, rover at %d\n", spare_head, rover);
     for (std::int32_t k = 0; k < node_capacity; ++k) {
         const zoheap_node& n = nodes[k];

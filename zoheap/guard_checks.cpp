@@ -22,11 +22,6 @@ const std::byte* at(std::uint32_t a) {
     return machine::far_pointer_of(a);
 }
 
-// The bytes of a node's block after its header; none for a size a damaged table gives below it.
-std::uint32_t user_bytes(const zoheap_node& n) {
-    return n.size >= zoheap::header_size ? n.size - zoheap::header_size : 0;
-}
-
 block_facts facts_of(const zoheap& heap, std::int32_t k) {
     const zoheap_node& n = heap.nodes[k];
     return block_facts{static_cast<std::int16_t>(k), n.start, n.size, n.serial, n.comment};
@@ -79,17 +74,13 @@ const char* guards_verdict(const zoheap& heap, std::int16_t k) {
         if (n.guard > user_bytes(n)) {
             return verdict_fence_outside;
         }
-        return fence_breach(heap, k).kind == breach_kind::none ? nullptr : verdict_fence;
+        return fence_intact(n) ? nullptr : verdict_fence;
     }
     if (n.serial == 0 && heap.guards.fill) {
-        switch (fill_breach(heap, k, n.start + n.size).kind) {
-        case breach_kind::header:
+        if (heap.header_at(n.start) != static_cast<std::uint16_t>(k)) {
             return verdict_header;
-        case breach_kind::fill:
-            return verdict_fill;
-        default:
-            return nullptr;
         }
+        return fill_intact(heap, k, n.start + n.size) ? nullptr : verdict_fill;
     }
     return nullptr;
 }

@@ -105,7 +105,7 @@ void* zoheap::guarded_allocate(std::uint32_t n) {
     const bool whole = nodes[k].size <= b + static_cast<std::uint32_t>(split_slack);
     if (guards.fill) {
         const std::uint32_t piece_end = whole ? start + nodes[k].size : start + b + header_size;
-        if (fill_breach(*this, k, piece_end).kind != breach_kind::none) {
+        if (!fill_intact(*this, k, piece_end)) {
             raise_fill_changed(k, piece_end);
         }
     }
@@ -127,11 +127,14 @@ void* zoheap::guarded_allocate(std::uint32_t n) {
 }
 
 // Next fit that passes held blocks by. When nothing fits, or the block chosen needs a split and
-// no node is spare, the oldest held block leaves the quarantine (merging with its neighbours
-// frees space and nodes) and the search runs again; with none held, the plain failure.
+// no node is spare, the oldest held block leaves the quarantine (merging frees space and nodes)
+// until the request can be served; with none held, the plain failure. One search is enough: a
+// block leaving the quarantine changes no block but itself and the neighbours it absorbs, so the
+// block chosen stays the choice unless it was absorbed, and then the merged block fits; with
+// nothing chosen, only a merged block that fits can serve.
 std::int16_t zoheap::guarded_fit(std::uint32_t b) {
+    std::int16_t k = unheld_fit(b);
     for (;;) {
-        const std::int16_t k = unheld_fit(b);
         if (k != -1) {
             rover = k;
             if (nodes[k].size <= b + static_cast<std::uint32_t>(split_slack) || spare_head != -1) {
@@ -144,15 +147,22 @@ std::int16_t zoheap::guarded_fit(std::uint32_t b) {
             }
             raise_empty_list();
         }
-        let_oldest_go();
+        const std::int16_t s = let_oldest_go();
+        if (k == -1 ? nodes[s].size >= b : nodes[k].prev == -1) {
+            k = s;
+        }
     }
 }
 
+// In a guarded heap a free block not held has guard word 0: one test of three fields, hidden from
+// the optimizer as `fits` is, so that the walk stays one branch a block.
 std::int16_t zoheap::unheld_fit(std::uint32_t b) const noexcept {
     std::int16_t k = rover;
     for (std::uint16_t visited = 0; visited < block_count; ++visited) {
         const zoheap_node& node = nodes[k];
-        if (node.serial == 0 && node.size >= b && !held(node)) {
+        bool fit = (node.serial == 0) & (node.guard == 0) & (node.size >= b);
+        __asm__("" : "+r"(fit));
+        if (fit) {
             return k;
         }
         k = node.next;
@@ -171,7 +181,7 @@ void zoheap::guarded_release(void* p) {
         reject_release(p, k);
     }
     zoheap_node& node = nodes[k];
-    if (node.guard != 0 && fence_breach(*this, k).kind != breach_kind::none) {
+    if (node.guard != 0 && !fence_intact(node)) {
         raise_fence_changed(k, true);
     }
     node.serial = 0;
@@ -181,6 +191,7 @@ void zoheap::guarded_release(void* p) {
         machine::unchecked_fill(p, node.size - header_size, fill_byte);
     }
     if (guards.quarantine == 0) {
+        rover = k;
         settle(k);
         return;
     }
@@ -192,7 +203,7 @@ void zoheap::guarded_release(void* p) {
 
 void zoheap::guarded_set_comment(void* p, const char* text) {
     const std::int16_t k = node_of(p);
-    if (nodes[k].guard != 0 && fence_breach(*this, k).kind != breach_kind::none) {
+    if (nodes[k].guard != 0 && !fence_intact(nodes[k])) {
         raise_fence_changed(k, false);
     }
     nodes[k].comment = text;
@@ -210,9 +221,9 @@ void zoheap::hold(std::int16_t k) noexcept {
     ++held_count;
 }
 
-// The oldest held block leaves the quarantine and merges. A link outside the table (a damaged
-// one) ends the list there; the whole-heap check reports it.
-void zoheap::let_oldest_go() noexcept {
+// The oldest held block leaves the quarantine and merges; answers its node. A link outside the
+// table (a damaged one) ends the list there; the whole-heap check reports it.
+std::int16_t zoheap::let_oldest_go() noexcept {
     const std::int16_t k = held_oldest;
     const std::uint16_t link = nodes[k].guard & held_end;
     --held_count;
@@ -225,39 +236,37 @@ void zoheap::let_oldest_go() noexcept {
     }
     nodes[k].guard = 0;
     settle(k);
+    return k;
 }
 
-// Free block k, not held, absorbs its free neighbours that are not held (never across the wrap)
-// and becomes the rover, as a plain release leaves it. With fill on, the headers it absorbs
-// become fill and its own node goes into the merged block's header.
+// Free block k, not held, absorbs its free neighbours that are not held (never across the wrap),
+// as the plain release merges. A rover it absorbed moves to it; otherwise the rover stays, so a
+// block leaving the quarantine does not draw the next search away from where the last one
+// ended. With fill on, the headers it absorbed become fill and its own node goes into the merged
+// block's header.
 void zoheap::settle(std::int16_t k) noexcept {
-    rover = k;
     zoheap_node& n = nodes[k];
-    release_state r{k, n.start, n.size, n.start + n.size, spare_head, block_count};
-    const std::int16_t before = n.prev;
-    const zoheap_node& low = nodes[before];
-    if (low.serial == 0 && !held(low) && low.start + low.size == r.start) {
-        if (guards.fill) {
-            machine::unchecked_fill(at(r.start), header_size, fill_byte);
-            machine::unchecked_store_word(at(low.start), static_cast<std::uint16_t>(k));
-        }
-        r.start = low.start;
-        r.size += low.size;
-        retire_node(before, branchless_choice(true), r);
-    }
-    const std::int16_t after = n.next;
-    const zoheap_node& high = nodes[after];
-    if (high.serial == 0 && !held(high) && r.end == high.start) {
-        if (guards.fill) {
-            machine::unchecked_fill(at(high.start), header_size, fill_byte);
-        }
-        r.size += high.size;
-        retire_node(after, branchless_choice(true), r);
-    }
+    const std::uint32_t start = n.start;
+    const std::uint32_t end = n.start + n.size;
+    release_state r{k, start, n.size, end, spare_head, block_count};
+    merge_backwards<true>(r);
+    merge_forwards<true>(r);
     n.start = r.start;
     n.size = r.size;
     spare_head = r.spare_head;
     block_count = r.block_count;
+    if (nodes[rover].prev == -1) {
+        rover = k;
+    }
+    if (guards.fill) {
+        if (r.start != start) {
+            machine::unchecked_fill(at(start), header_size, fill_byte);
+            machine::unchecked_store_word(at(r.start), static_cast<std::uint16_t>(k));
+        }
+        if (r.start + r.size != end) {
+            machine::unchecked_fill(at(end), header_size, fill_byte);
+        }
+    }
 }
 
 void lay_fence(zoheap& heap, std::int16_t k, std::uint32_t n) noexcept {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "except/error_classes.hpp"
+#include "machine/memory.hpp"
+#include "machine/memory_checker.hpp"
 #include "zoheap/zoheap.hpp"
 
 #include <cstdint>
@@ -37,6 +39,27 @@ struct guard_breach {
 // Whether a ring node's free block is held in the quarantine.
 inline bool held(const zoheap_node& n) noexcept {
     return (n.guard & zoheap::held_mark) != 0;
+}
+
+// The bytes of a node's block after its header; none for a size a damaged table gives below it.
+inline std::uint32_t user_bytes(const zoheap_node& n) noexcept {
+    return n.size >= zoheap::header_size ? n.size - zoheap::header_size : 0;
+}
+
+// The verdicts of fence_breach and fill_breach alone, for the guarded operations' own checks.
+inline bool fence_intact(const zoheap_node& n) noexcept {
+    const std::uint32_t fence = n.guard < user_bytes(n) ? n.guard : user_bytes(n);
+    return machine::unchecked_mismatch(machine::far_pointer_of(n.start + n.size - fence), fence,
+                                       zoheap::fence_byte) == fence;
+}
+inline bool fill_intact(const zoheap& heap, std::int16_t k, std::uint32_t end) noexcept {
+    const zoheap_node& n = heap.nodes[k];
+    const std::uint32_t from = n.start + zoheap::header_size;
+    const std::uint32_t to = end < n.start + n.size ? end : n.start + n.size;
+    const std::uint32_t length = to > from ? to - from : 0;
+    return heap.header_at(n.start) == static_cast<std::uint16_t>(k) &&
+           machine::unchecked_mismatch(machine::far_pointer_of(from), length, zoheap::fill_byte) ==
+               length;
 }
 
 // The fence of block in use k, if it has one: the bytes its guard word counts, from the request's

@@ -46,7 +46,9 @@ struct heap_verdict {
 //   its header holds its node. Checked when the block or a piece of it is handed out again and by
 //   every whole-heap check.
 // - `quarantine`: a released block is held back from reuse until this many later releases, 0
-//   (none) to zoheap::most_quarantined, so that a stale pointer still meets a released block.
+//   (none) to zoheap::most_quarantined (the largest table's nodes), so that a stale pointer still
+//   meets a released block. It takes no storage of its own: the held nodes are linked, oldest
+//   first, through their guard words, so it holds at most the nodes the table has.
 // No member has an initializer of its own (`heap_guards{}` is all off): a zoheap that holds one
 // stays trivially constructible, so the global heap, built by the start-up step before the
 // program's initialisers run, is not initialised again after it.
@@ -103,8 +105,9 @@ extern std::uint16_t alloc_serial;
 // Invariants: every node is in the ring (prev != -1) or in the spare list; a spare node has serial
 // 0; the ring's blocks tile the region in address order without gap or overlap; a block in use has
 // a nonzero serial and its node index in its header; after every release no free block has a free
-// address neighbour, except where one of them is held in the quarantine; `lowest_spare` is at most
-// the spare count, node_capacity - block_count.
+// address neighbour, except where one of them is held in the quarantine; a spare node and a free
+// block not held have guard word 0; `lowest_spare` is at most the spare count, node_capacity -
+// block_count.
 class zoheap {
   public:
     zoheap_node* nodes;
@@ -165,8 +168,9 @@ class zoheap {
     // user data) and writes its node into its header; switched off, no fill is checked any more.
     // A quarantine made smaller lets its oldest blocks go at once. An allocation that finds no
     // free block or no spare node lets held blocks go, oldest first, until it can be served, and
-    // raises memory_error or EmptyList only with the quarantine empty. While a guard is set, a
-    // block in use has a fence or a block is held, the operations take the guarded path.
+    // raises memory_error or EmptyList only with the quarantine empty. The operations take the
+    // guarded path from a call that sets a guard, or finds a block in use with a fence or a block
+    // held, up to a call that finds none of these.
     bool set_guards(heap_guards chosen);
 
     // Readers of the heap for its dump, its views, fuzzers and tests: pure, they never throw,
@@ -228,8 +232,9 @@ class zoheap {
     bool fits(std::int16_t k, std::uint32_t bytes) const noexcept;
     struct release_state;
     bool merging(const release_state& r) const noexcept;
-    void merge_backwards(release_state& r);
-    void merge_forwards(release_state& r);
+    template <bool guarded> static bool mergeable(const zoheap_node& q) noexcept;
+    template <bool guarded> void merge_backwards(release_state& r);
+    template <bool guarded> void merge_forwards(release_state& r);
     void retire_node(std::int16_t q, const branchless_choice& retire, release_state& r) noexcept;
     // The guarded operations and their steps (zoheap/guards.cpp).
     void* guarded_allocate(std::uint32_t n);
@@ -238,7 +243,7 @@ class zoheap {
     std::int16_t guarded_fit(std::uint32_t bytes);
     std::int16_t unheld_fit(std::uint32_t bytes) const noexcept;
     void hold(std::int16_t k) noexcept;
-    void let_oldest_go() noexcept;
+    std::int16_t let_oldest_go() noexcept;
     void settle(std::int16_t k) noexcept;
     void fill_free_blocks() noexcept;
     bool needs_guarded_path() const noexcept;
@@ -444,21 +449,31 @@ inline bool zoheap::merging(const release_state& r) const noexcept {
            r.start + r.size == r.end;
 }
 
+// Whether a neighbour's block may join a released one: a free block, and in a guarded heap one
+// not held in the quarantine (a free block there has guard word 0 unless it is held). The plain
+// heap's test is the serial's alone.
+template <bool guarded>
+[[gnu::always_inline]] inline bool zoheap::mergeable(const zoheap_node& q) noexcept {
+    return (q.serial == 0) & (!guarded | (q.guard == 0));
+}
+
 // The free block before k, when it ends where k starts (not across the wrap), joins k.
+template <bool guarded>
 [[gnu::always_inline]] inline void zoheap::merge_backwards(release_state& r) {
     ZOHEAP_ASSERT(merging(r));
     const zoheap_node& q = nodes[nodes[r.k].prev];
-    const branchless_choice merge((q.serial == 0) & (q.start + q.size == r.start));
+    const branchless_choice merge(mergeable<guarded>(q) & (q.start + q.size == r.start));
     r.start = merge.pick(q.start, r.start);
     r.size += merge.pick(q.size, 0u);
     retire_node(nodes[r.k].prev, merge, r);
 }
 
 // The free block after k, when it starts where k ends (not across the wrap), joins k.
+template <bool guarded>
 [[gnu::always_inline]] inline void zoheap::merge_forwards(release_state& r) {
     ZOHEAP_ASSERT(merging(r));
     const zoheap_node& q = nodes[nodes[r.k].next];
-    const branchless_choice merge((q.serial == 0) & (r.end == q.start));
+    const branchless_choice merge(mergeable<guarded>(q) & (r.end == q.start));
     r.size += merge.pick(q.size, 0u);
     retire_node(nodes[r.k].next, merge, r);
 }
@@ -485,8 +500,8 @@ inline bool zoheap::merging(const release_state& r) const noexcept {
     n.serial = 0;
     release_state r{k, n.start, n.size, n.start + n.size, spare_head, block_count};
     machine::checker_block_released(p, r.size - header_size);
-    merge_backwards(r);
-    merge_forwards(r);
+    merge_backwards<false>(r);
+    merge_forwards<false>(r);
     n.start = r.start;
     n.size = r.size;
     spare_head = r.spare_head;

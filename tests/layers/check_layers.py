@@ -8,7 +8,20 @@ then every include of every C++ file in the listed folders. A folder may include
 headers and those of folders on lower layers; an include of a folder on its own layer or a higher
 one fails the check unless the list allows exactly that file to include exactly that header. A
 folder with C++ files that the table does not place, and an allowed include that no file makes any
-more, fail it too. Exit status 0 when the tree follows the layers, 1 with one line per fault.
+more, fail it too.
+
+Host headers are the machine's: a file of a folder above the lowest layer (the machine) and below
+the highest (the tests, which drive the built code from the host) includes with angle brackets
+only the C++ standard library's headers and the project's own. Any other, a POSIX, Linux or C
+library header (<unistd.h>, <sys/stat.h>, <stdio.h>) or a tool's, fails the check; the C++ forms
+of the C headers (<cstdio>, <csignal>) are the standard library's. A C header (*.h, the C
+interface) includes its own language's: the freestanding headers of C11 (<stddef.h>, <stdint.h>).
+
+The table is the one record of the order: the library's folders that CMakeLists.txt lists
+(ZO_LIBRARY_FOLDERS), where the source folder has one, must be the table's folders from the lowest
+layer up, layer by layer, each of their layers whole (the folders of one layer in any order).
+
+Exit status 0 when the tree follows the layers, 1 with one line per fault.
 """
 
 import os
@@ -18,7 +31,30 @@ import sys
 LAYER_HEADER = ["layer", "folders", "what it is"]
 UPWARD_HEADER = ["file", "includes", "why"]
 SOURCE = re.compile(r"\.(cpp|hpp|h)$")
-INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
+LIBRARY_FOLDERS = re.compile(r"set\(ZO_LIBRARY_FOLDERS\s+([^)]*)\)")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+
+# The headers of the C++ standard library, up to C++23.
+STANDARD_HEADERS = set(
+    """
+    algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv
+    chrono cinttypes climits clocale cmath codecvt compare complex concepts condition_variable
+    coroutine csetjmp csignal cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar
+    cwctype deque exception execution expected filesystem flat_map flat_set format forward_list
+    fstream functional future generator initializer_list iomanip ios iosfwd iostream istream
+    iterator latch limits list locale map mdspan memory memory_resource mutex new numbers numeric
+    optional ostream print queue random ranges ratio regex scoped_allocator semaphore set
+    shared_mutex source_location span spanstream sstream stack stacktrace stdexcept stdfloat
+    stop_token streambuf string string_view strstream syncstream system_error thread tuple
+    type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector
+    version
+    """.split()
+)
+
+# The headers of C11 that a freestanding implementation has too: types and limits, no services.
+C_FREESTANDING_HEADERS = set(
+    "float.h iso646.h limits.h stdalign.h stdarg.h stdbool.h stddef.h stdint.h stdnoreturn.h".split()
+)
 
 
 def cells(line):
@@ -90,29 +126,67 @@ def included_folder(header, level):
     return parts[0]
 
 
+def includes(path):
+    """The includes of a file: line number, whether in angle brackets, the header's path."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            match = INCLUDE.match(line)
+            if match:
+                yield number, match.group(1) == "<", match.group(2)
+
+
+def is_host_header(header, level, path):
+    standard = C_FREESTANDING_HEADERS if path.endswith(".h") else STANDARD_HEADERS
+    return included_folder(header, level) not in level and header not in standard
+
+
+def library_order_faults(root, level):
+    """CMake's list of the library's folders against the table's order."""
+    path = os.path.join(root, "CMakeLists.txt")
+    if not os.path.exists(path):
+        return
+    with open(path, encoding="utf-8") as f:
+        match = LIBRARY_FOLDERS.search(f.read())
+    if not match:
+        return
+    listed = match.group(1).split()
+    placed = [level.get(f, -1) for f in listed]
+    expected = [f for f in level if level[f] <= max(placed, default=-1)]
+    if placed != sorted(placed) or sorted(listed) != sorted(expected):
+        yield (
+            f"CMakeLists.txt: ZO_LIBRARY_FOLDERS is {' '.join(listed)}; the layer table has "
+            f"{' '.join(expected)}"
+        )
+
+
 def faults(root):
     level, allowed = read_rules(root)
+    yield from library_order_faults(root, level)
+    lowest, highest = min(level.values()), max(level.values())
+    machine = "".join(f"{f}/" for f in level if level[f] == lowest)
     used = set()
     for folder in unplaced_folders(root, level):
         yield f"{folder}/: a folder of C++ files that the layer table does not place"
     for folder in level:
         for name, path in sources(root, folder):
-            with open(path, encoding="utf-8", errors="replace") as f:
-                for number, line in enumerate(f, 1):
-                    match = INCLUDE.match(line)
-                    if not match:
-                        continue
-                    header = match.group(1)
-                    target = included_folder(header, level)
-                    if target == folder or target not in level or level[target] < level[folder]:
-                        continue
-                    if (name, header) in allowed:
-                        used.add((name, header))
-                        continue
-                    yield (
-                        f"{name}:{number}: includes {header}: layer {level[target]} ({target}/) "
-                        f"is not below layer {level[folder]} ({folder}/)"
-                    )
+            for number, angled, header in includes(path):
+                if angled and is_host_header(header, level, path):
+                    if lowest < level[folder] < highest:
+                        yield (
+                            f"{name}:{number}: includes <{header}>: a host header, which only "
+                            f"layer {lowest} ({machine}) includes"
+                        )
+                    continue
+                target = included_folder(header, level)
+                if target == folder or target not in level or level[target] < level[folder]:
+                    continue
+                if (name, header) in allowed:
+                    used.add((name, header))
+                    continue
+                yield (
+                    f"{name}:{number}: includes {header}: layer {level[target]} ({target}/) "
+                    f"is not below layer {level[folder]} ({folder}/)"
+                )
     for name, header in sorted(set(allowed) - used):
         yield f"{name}: the allowed upward include of {header} is made no more"
 

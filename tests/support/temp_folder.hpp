@@ -22,9 +22,11 @@ inline std::string contents(const std::filesystem::path& p) {
 
 class temp_folder {
   public:
-    // The folder's name is `prefix` and six random characters.
-    explicit temp_folder(const std::string& prefix = "zo-test-") {
-        std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
+    // The folder's name is `prefix` and six random characters, in `base`.
+    explicit temp_folder(
+        const std::string& prefix = "zo-test-",
+        const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        std::string pattern = (base / prefix).string() + "XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace zo {
@@ -15,16 +17,19 @@ using testing::contents;
 using testing::program_run;
 using testing::run_with;
 
+// The usage fits 80 columns and begins as lngcheck's does, with "Usage: ".
 TEST(HeaptestOptionsTest, HelpPrintsTheUsageOnStandardOutput) {
     const program_run run = run_with({"--help"});
     ASSERT_TRUE(answered(run));
     EXPECT_EQ(run.exit_status(), 0);
-    EXPECT_EQ(
-        run.output.rfind("Usage: heaptest [--iterations N] [--every N] [--seed N] [--language "
-                         "NAME] [--lng FILE]\n",
-                         0),
-        0u)
+    EXPECT_EQ(run.output.rfind(
+                  "Usage: heaptest [--iterations N] [--every N] [--seed N] [--language NAME]\n", 0),
+              0u)
         << run.output;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line; // fits a terminal of 80 columns
+    }
     for (const char* option :
          {"--iterations N", "--every N", "--seed N", "--language NAME", "--lng FILE", "--summary",
           "--json", "--map FILE.svg", "--glyphs WHEN", "--error-exitcode N", "--check-every N",
@@ -125,7 +130,7 @@ TEST(HeaptestOptionsTest, EachCommandLineGivesItsOutcomeAndStatus) {
         {{"--error-exitcode", "126"},
          2,
          "",
-         refused("option '--error-exitcode' needs an exit status from 1 to 125, not '126'")},
+         refused("option '--error-exitcode' needs an exit status from 0 to 125, not '126'")},
         {{"--lng"}, 2, "", refused("option '--lng' needs a file name")},
         {{"--language", "Deu tsch"},
          2,

@@ -115,16 +115,20 @@ TEST(HeaptestSteeringTest, TheSeedChoosesTheSequenceAndTheSameSeedTheSameBytes) 
     EXPECT_EQ(first_dump(other), first_dump(plain));
 }
 
-// A damaged language file is reported as ever; the status is the one asked for, in both views.
+// A damaged language file is reported as ever; the status is the one asked for, in both views,
+// and 0 turns the option off.
 TEST(HeaptestSteeringTest, TheErrorExitcodeIsTheStatusOfARunThatReportedAnError) {
     for (const char* view : {"--glyphs=never", "--json"}) {
         temp_folder folder;
         folder.write("errors.lng", damaged);
         const program_run plain = run_with(folder.path(), {view});
         const program_run chosen = run_with(folder.path(), {view, "--error-exitcode", "3"});
+        const program_run off = run_with(folder.path(), {view, "--error-exitcode", "0"});
         ASSERT_TRUE(answered(chosen)) << view;
         EXPECT_EQ(plain.exit_status(), 0) << view;
         EXPECT_EQ(chosen.exit_status(), 3) << view;
+        EXPECT_EQ(off.exit_status(), 0) << view;
+        EXPECT_EQ(off.output, plain.output) << view;
         EXPECT_EQ(chosen.output, plain.output) << view;
         EXPECT_NE(chosen.output.find("NoComma"), std::string::npos) << view;
         EXPECT_EQ(chosen.errors, "") << view;
@@ -194,11 +198,31 @@ TEST(HeaptestSteeringTest, AnUnlistedLanguageIsNamedWithTheLanguagesOfTheHeader)
                               "', whose header declares English, Deutsch\n");
 }
 
+// Without errors.lng in the folder the report stays as it is; one line on standard error follows,
+// naming --lng with the installed copy. A language file of --lng that is missing gets none: its
+// report names it already.
+TEST(HeaptestSteeringTest, AMissingLanguageFileIsFollowedByTheInstalledCopysPath) {
+    temp_folder here;
+    const program_run run = run_with(here.path(), {"--glyphs=never"});
+    ASSERT_TRUE(answered(run));
+    EXPECT_EQ(run.exit_status(), 0);
+    EXPECT_EQ(run.output, "12345678901234567890\n\x10"
+                          "error report:  program location file\\primio(119)\n"
+                          "error caught in test block\n"
+                          "fileIO error  file errors.lng\ndiagnostic Open\n\n");
+    EXPECT_EQ(run.errors, "heaptest: no errors.lng in the current folder; read the installed copy "
+                          "with --lng " ZO_INSTALLED_LNG "\n");
+    const program_run named = run_with(here.path(), {"--lng", "missing.lng"});
+    EXPECT_EQ(named.errors, "");
+}
+
 // A name the user gave comes back with its control bytes escaped, on standard output (the
-// report of a language file that cannot be read) as on standard error (an unknown option).
+// report of a language file that cannot be read) as on standard error (an unknown option), a
+// bidirectional control (U+202E) among them.
 TEST(HeaptestSteeringTest, EchoedNamesHaveTheirControlBytesEscaped) {
-    const program_run file = run_with({"--lng", "x\x1b[2J\a.lng", "--glyphs=never"});
-    EXPECT_NE(file.output.find("'x\\x1b[2J\\a.lng'"), std::string::npos) << file.output;
+    const program_run file = run_with({"--lng", "x\x1b[2J\a\xe2\x80\xae.lng", "--glyphs=never"});
+    EXPECT_NE(file.output.find("'x\\x1b[2J\\a\\xe2\\x80\\xae.lng'"), std::string::npos)
+        << file.output;
     EXPECT_EQ(file.output.find('\x1b'), std::string::npos);
     EXPECT_EQ(file.output.find('\a'), std::string::npos);
     const program_run option = run_with({"--\x1b]0;title\a"});

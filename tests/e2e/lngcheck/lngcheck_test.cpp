@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ TEST(LngcheckTest, FindingsMatchTheirGoldenOutputAndStatus) {
         {{"escape.lng"}, "escape.out", 0},
         {{"--strict", "escape.lng"}, "escape.out", 1},
         {{"undeclared.lng"}, "undeclared.out", 1},
+        {{"crlf.lng"}, "crlf.out", 0},
     };
     for (const auto& c : cases) {
         const program_run run = run_lngcheck(c.arguments);
@@ -102,13 +104,17 @@ TEST(LngcheckTest, TheEnglishRuleFailsWhereTheProgramFails) {
     EXPECT_EQ(run_lngcheck({"--language", "Deutsch", "english.lng"}).exit_status(), 0);
 }
 
-// The command lines: each option, each bad value, with its status; a usage error is one line on
-// standard error, in the form heaptest gives it.
+// The command lines: each option, each bad value, with its status; the usage fits 80 columns, and
+// a usage error is one line on standard error, in the form heaptest gives it.
 TEST(LngcheckTest, EachCommandLineGivesItsOutcomeAndStatus) {
     const std::string usage = run_lngcheck({"--help"}).output;
-    EXPECT_TRUE(usage.starts_with("usage: lngcheck [--language NAME]... [--strict] [--json] "
+    EXPECT_TRUE(usage.starts_with("Usage: lngcheck [--language NAME]... [--strict] [--json] "
                                   "[--] FILE\n"))
         << usage;
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line; // fits a terminal of 80 columns
+    }
     const auto refused = [](const std::string& complaint) {
         return "lngcheck: " + complaint + " (see lngcheck --help)\n";
     };
@@ -153,13 +159,13 @@ TEST(LngcheckTest, EachCommandLineGivesItsOutcomeAndStatus) {
 }
 
 // A file name is shown as the file's texts are, its control bytes escaped, so that no name can
-// work the terminal.
+// work the terminal or reorder the line (U+202E, the right-to-left override).
 TEST(LngcheckTest, AFileNameHasItsControlBytesEscaped) {
     testing::temp_folder folder;
-    const std::string name = "x\x1b[2J\a.lng";
+    const std::string name = "x\x1b[2J\a\xe2\x80\xae.lng";
     folder.write(name, "#English\n[range_error]\nEnglish: \"index %d\"\n");
     const program_run run = run_lngcheck({(folder.path() / name).string()});
-    const std::string shown = (folder.path() / "x\\x1b[2J\\a.lng").string();
+    const std::string shown = (folder.path() / "x\\x1b[2J\\a\\xe2\\x80\\xae.lng").string();
     EXPECT_TRUE(run.output.starts_with(shown + ": note: ")) << run.output;
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
     EXPECT_EQ(run.output.find('\a'), std::string::npos);

@@ -120,7 +120,7 @@ std::string child_output(bool to_pipe, const std::function<void()>& body) {
 
 // Text the host wrote through stdio and iostreams before a dump comes before it, and what it
 // wrote after comes after; text written straight to the console keeps its place between the
-// host's too.
+// host's too, a reservation outside a dump's run among it.
 TEST(MachineConsoleTest, OutputKeepsItsOrderWithTheHostsStdioOnAPipeAndAFile) {
     testing::fixed_heap fixture;
     fixture.heap.set_comment(fixture.heap.allocate(40), "kept");
@@ -146,6 +146,16 @@ TEST(MachineConsoleTest, OutputKeepsItsOrderWithTheHostsStdioOnAPipeAndAFile) {
                                    std::printf("stdio 2\n");
                                }),
                   "console 1\nstdio 1\nconsole 2\nstdio 2\n")
+            << to_pipe;
+        EXPECT_EQ(child_output(to_pipe,
+                               [] {
+                                   machine::console_puts("console 1");
+                                   std::printf("stdio 1\n");
+                                   char* room = machine::console_reserve(10);
+                                   std::memcpy(room, "console 2\n", 10);
+                                   machine::console_commit(room + 10);
+                               }),
+                  "console 1\nstdio 1\nconsole 2\n")
             << to_pipe;
     }
 }

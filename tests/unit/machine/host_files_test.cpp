@@ -2,6 +2,7 @@
 // read of anything but a regular file; whole files written beside the old one and put in its place
 // only by a commit, never blocking, and reporting the host's error; identities of files.
 #include "machine/host_files.hpp"
+#include "machine/host_output_file.hpp"
 
 #include "support/temp_folder.hpp"
 
@@ -75,28 +76,35 @@ std::vector<std::string> names_in(const std::filesystem::path& folder) {
     return names;
 }
 
-bool is_temporary_of(const std::string& name, const std::string& file) {
-    return name.size() == file.size() + 12 && name.rfind("." + file + ".", 0) == 0 &&
-           name.substr(name.size() - 4) == ".tmp";
-}
+// Each test of the output file runs with both kinds of temporary file: an unnamed one where the
+// file system has them (this one has), and the bytes held until the commit where it has not.
+class MachineHostFilesOutputFileTest : public ::testing::TestWithParam<machine::temporary_file> {
+  protected:
+    machine::host_output_file output(const std::filesystem::path& path) const {
+        return machine::host_output_file(path.c_str(), GetParam());
+    }
+};
 
-TEST(MachineHostFilesOutputFileTest, TheOldFileStaysUntilTheCommitPutsTheNewOneInPlace) {
+INSTANTIATE_TEST_SUITE_P(BothKinds, MachineHostFilesOutputFileTest,
+                         ::testing::Values(machine::temporary_file::unnamed,
+                                           machine::temporary_file::named_at_commit));
+
+// Until the commit nothing new has a name in the folder, so nothing can be left behind there.
+TEST_P(MachineHostFilesOutputFileTest, TheOldFileStaysUntilTheCommitPutsTheNewOneInPlace) {
     const temp_folder folder;
     const std::filesystem::path path = folder.path() / "picture.svg";
     folder.write("picture.svg", "old");
     const mode_t saved_mask = ::umask(027);
-    machine::host_output_file file(path.c_str());
-    ::umask(saved_mask);
+    machine::host_output_file file = output(path);
     ASSERT_TRUE(file.is_open()) << file.failure();
     const std::string big(1 << 20, 'y');
     EXPECT_TRUE(file.write("<svg/>\n"));
     EXPECT_TRUE(file.write(big));
-    const std::vector<std::string> during = names_in(folder.path());
-    ASSERT_EQ(during.size(), 2u);
-    EXPECT_TRUE(is_temporary_of(during[0], "picture.svg")) << during[0];
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"picture.svg"});
     EXPECT_EQ(contents(path), "old");
 
     EXPECT_TRUE(file.commit());
+    ::umask(saved_mask);
     EXPECT_STREQ(file.failure(), "");
     EXPECT_EQ(contents(path), "<svg/>\n" + big);
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"picture.svg"});
@@ -108,11 +116,11 @@ TEST(MachineHostFilesOutputFileTest, TheOldFileStaysUntilTheCommitPutsTheNewOneI
 }
 
 // Without a commit nothing of the writing stays: neither a new file nor a change of the old one.
-TEST(MachineHostFilesOutputFileTest, AFileNotCommittedLeavesNothingBehind) {
+TEST_P(MachineHostFilesOutputFileTest, AFileNotCommittedLeavesNothingBehind) {
     const temp_folder folder;
     folder.write("old.svg", "old");
     for (const char* name : {"old.svg", "new.svg"}) {
-        machine::host_output_file file((folder.path() / name).c_str());
+        machine::host_output_file file = output(folder.path() / name);
         ASSERT_TRUE(file.is_open()) << name;
         EXPECT_TRUE(file.write("new"));
     }
@@ -121,24 +129,24 @@ TEST(MachineHostFilesOutputFileTest, AFileNotCommittedLeavesNothingBehind) {
 }
 
 // The file a link leads to is replaced, in its own folder; the link stays a link.
-TEST(MachineHostFilesOutputFileTest, ALinkHasTheFileItLeadsToReplaced) {
+TEST_P(MachineHostFilesOutputFileTest, ALinkHasTheFileItLeadsToReplaced) {
     const temp_folder folder;
     std::filesystem::create_directory(folder.path() / "elsewhere");
     folder.write("elsewhere/map.svg", "old");
     std::filesystem::create_symlink("elsewhere/map.svg", folder.path() / "link.svg");
-    machine::host_output_file file((folder.path() / "link.svg").c_str());
+    machine::host_output_file file = output(folder.path() / "link.svg");
     ASSERT_TRUE(file.is_open()) << file.failure();
-    EXPECT_EQ(names_in(folder.path() / "elsewhere").size(), 2u);
     EXPECT_TRUE(file.write("new"));
     EXPECT_TRUE(file.commit());
     EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "link.svg"));
     EXPECT_EQ(contents(folder.path() / "elsewhere/map.svg"), "new");
     EXPECT_EQ(names_in(folder.path() / "elsewhere"), std::vector<std::string>{"map.svg"});
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"elsewhere", "link.svg"}));
 }
 
 // Nothing that could block is opened (a FIFO without a reader would be waited for), and nothing but
 // a regular file is replaced.
-TEST(MachineHostFilesOutputFileTest, APathThatCannotBeMadeSaysWhy) {
+TEST_P(MachineHostFilesOutputFileTest, APathThatCannotBeMadeSaysWhy) {
     const temp_folder folder;
     const std::filesystem::path fifo = folder.path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -161,7 +169,7 @@ TEST(MachineHostFilesOutputFileTest, APathThatCannotBeMadeSaysWhy) {
         cases.emplace_back(folder.path() / "read_only.svg", "Permission denied");
     }
     for (const auto& [path, failure] : cases) {
-        machine::host_output_file file(path.c_str());
+        machine::host_output_file file = output(path);
         EXPECT_FALSE(file.is_open()) << path;
         EXPECT_EQ(file.failure(), failure) << path;
         EXPECT_FALSE(file.write("x"));
@@ -171,18 +179,20 @@ TEST(MachineHostFilesOutputFileTest, APathThatCannotBeMadeSaysWhy) {
 }
 
 // A write past the host's file-size limit (SIGXFSZ ignored, so the write fails) stops the
-// writing; the first error is the one the commit reports, and the old file stays as it was.
-TEST(MachineHostFilesOutputFileTest, AFailedWriteLeavesTheOldFile) {
+// writing, at the write or, for bytes held until the commit, at the commit; the first error is
+// the one the commit reports, and the old file stays as it was.
+TEST_P(MachineHostFilesOutputFileTest, AFailedWriteLeavesTheOldFile) {
     const temp_folder folder;
     const std::filesystem::path path = folder.path() / "map.svg";
     folder.write("map.svg", "old");
+    const bool held = GetParam() == machine::temporary_file::named_at_commit;
     const auto write_past_the_limit = [&] {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit small{1000, 1000};
         ::setrlimit(RLIMIT_FSIZE, &small);
-        machine::host_output_file file(path.c_str());
-        const bool refused =
-            file.is_open() && !file.write(std::string(2000, 'x')) && !file.write("y");
+        machine::host_output_file file = output(path);
+        const bool written = file.write(std::string(2000, 'x'));
+        const bool refused = file.is_open() && written == held && file.write("y") == held;
         const bool reported = !file.commit() && file.failure() == std::string("File too large");
         std::_Exit(refused && reported ? 0 : 1);
     };

@@ -55,5 +55,23 @@ TEST(MachineMemoryCheckerDeathTest, AReadOfAReleasedBlockIsReportedAtTheRead) {
     p.heap.release(after);
 }
 
+// The guards' bytes are the heap's own, written and read unseen by the checker: with a fence, fill
+// and a quarantine on, a write past the request and a read of a released block are still reported
+// at the access, before any guard could find them.
+TEST(MachineMemoryCheckerDeathTest, UnderTheGuardsAFaultIsStillReportedAtTheAccess) {
+    if (!has_address_sanitizer()) {
+        GTEST_SKIP() << "built without AddressSanitizer";
+    }
+    private_heap p(256, 8);
+    ASSERT_TRUE(p.heap.set_guards({4, true, 4}));
+    auto* block = static_cast<char*>(p.heap.allocate(13));
+    EXPECT_DEATH(write_past_the_end(block, 13),
+                 "use-after-poison .*WRITE of size 1 .*#0 0x[0-9a-f]+ in [^\n]*write_past_the_end");
+    p.heap.release(block);
+    EXPECT_DEATH(read_the_released_block(block),
+                 "use-after-poison .*READ of size 1 .*#0 0x[0-9a-f]+ in "
+                 "[^\n]*read_the_released_block");
+}
+
 } // namespace
 } // namespace zo

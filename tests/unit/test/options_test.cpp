@@ -224,18 +224,13 @@ TEST(TestOptionsTest, TheLoopTheSeedTheLanguageFileAndTheErrorStatus) {
         {{"--seed"}, {}, {}, 0, {}, "option '--seed' needs a seed from 1 to 2147483646"},
         {{"--error-exitcode", "1"}, 1024, {}, 1, {}, ""},
         {{"--error-exitcode=125"}, 1024, {}, 125, {}, ""},
-        {{"--error-exitcode", "0"},
-         {},
-         {},
-         0,
-         {},
-         "option '--error-exitcode' needs an exit status from 1 to 125, not '0'"},
+        {{"--error-exitcode", "0"}, 1024, {}, 0, {}, ""}, // off, as without the option
         {{"--error-exitcode", "126"},
          {},
          {},
          0,
          {},
-         "option '--error-exitcode' needs an exit status from 1 to 125, not '126'"},
+         "option '--error-exitcode' needs an exit status from 0 to 125, not '126'"},
         {{"--lng", "/usr/share/zoheap/errors.lng"},
          1024,
          {},
@@ -285,6 +280,15 @@ TEST(TestOptionsTest, CheckEveryTakesACountOfOperations) {
             EXPECT_EQ(parsed.chosen.check_every, c.every) << line;
         }
     }
+}
+
+// Given, even as 0, --check-every wins over ZOHEAP_OPTIONS's check_every; not given, the heap
+// keeps what the variable set.
+TEST(TestOptionsTest, CheckEveryIsMarkedGivenOnlyWhenGiven) {
+    EXPECT_FALSE(parse({}).chosen.check_every_given);
+    EXPECT_FALSE(parse({"--iterations", "5"}).chosen.check_every_given);
+    EXPECT_TRUE(parse({"--check-every", "0"}).chosen.check_every_given);
+    EXPECT_TRUE(parse({"--check-every=7"}).chosen.check_every_given);
 }
 
 TEST(TestOptionsTest, AnEmptyCommandLineKeepsEveryDefault) {

@@ -175,7 +175,7 @@ caught meeting(const std::function<void()>& operation) {
 
 // Each fault is found by its guard at the operation that meets it, before that operation changes
 // anything; with checks as you go, by the check before the next operation, naming the same bytes.
-TEST(GuardFaultTableTest, EachGuardFindsItsFaultAndNamesTheBlock) {
+TEST(ZoheapGuardsFaultTableTest, EachGuardFindsItsFaultAndNamesTheBlock) {
     for (const bool checks : {false, true}) {
         for (const fault_case& c : fault_table) {
             SCOPED_TRACE(std::string(c.fault) + (checks ? ", checks as you go on" : ""));
@@ -199,7 +199,7 @@ TEST(GuardFaultTableTest, EachGuardFindsItsFaultAndNamesTheBlock) {
     }
 }
 
-TEST(GuardFaultTableTest, TheTextsNameTheNodeAndTheKindOfBreach) {
+TEST(ZoheapGuardsFaultTableTest, TheTextsNameTheNodeAndTheKindOfBreach) {
     guarded_program g({4, true, 0});
     g.a = g.commented(5, "odd");
     poke(g.a, 6, 0);
@@ -214,7 +214,7 @@ TEST(GuardFaultTableTest, TheTextsNameTheNodeAndTheKindOfBreach) {
 
 // A fenced block's size: the request, then at least the fence, with bit 0 cleared; every byte past
 // the request is fence, and the guard word counts them.
-TEST(GuardFenceTest, EveryBytePastTheRequestIsFence) {
+TEST(ZoheapGuardsFenceTest, EveryBytePastTheRequestIsFence) {
     const struct {
         std::uint8_t fence;
         std::uint32_t request;
@@ -239,7 +239,7 @@ TEST(GuardFenceTest, EveryBytePastTheRequestIsFence) {
     }
 }
 
-TEST(GuardFenceTest, ABlockHandedOutWholeHasItsExtraBytesAsFence) {
+TEST(ZoheapGuardsFenceTest, ABlockHandedOutWholeHasItsExtraBytesAsFence) {
     private_heap p(256, 4);
     ASSERT_TRUE(p.heap.set_guards({2, false, 0}));
     void* a = p.heap.allocate(10); // 14 bytes
@@ -258,7 +258,7 @@ TEST(GuardFenceTest, ABlockHandedOutWholeHasItsExtraBytesAsFence) {
     p.heap.release(b);
 }
 
-TEST(GuardFenceTest, ARequestTooLargeForTheFenceIsRefusedUnwrapped) {
+TEST(ZoheapGuardsFenceTest, ARequestTooLargeForTheFenceIsRefusedUnwrapped) {
     private_heap p(256, 4);
     ASSERT_TRUE(p.heap.set_guards({16, false, 0}));
     EXPECT_EQ(raised<memory_error>([&] { p.heap.allocate(0xFFFFFFFCu - 15); }).size,
@@ -270,7 +270,7 @@ TEST(GuardFenceTest, ARequestTooLargeForTheFenceIsRefusedUnwrapped) {
 
 // Fill: a released block's bytes after its header are fill; a merge fills the headers it absorbs
 // and writes the merged block's node into its header; a split writes the remainder's.
-TEST(GuardFillTest, FreeBlocksHoldTheirNodeAndTheFillAfterIt) {
+TEST(ZoheapGuardsFillTest, FreeBlocksHoldTheirNodeAndTheFillAfterIt) {
     private_heap p(256, 8);
     void* before = p.heap.allocate(10); // allocated without fill: switched on later
     ASSERT_TRUE(p.heap.set_guards({0, true, 0}));
@@ -291,37 +291,47 @@ TEST(GuardFillTest, FreeBlocksHoldTheirNodeAndTheFillAfterIt) {
     EXPECT_EQ(p.heap.check_heap(), nullptr);
 }
 
-// Quarantine: a released block is held, free in the dump, until K later releases; then it merges.
-TEST(GuardQuarantineTest, AHeldBlockWaitsForKLaterReleasesThenMerges) {
+// Quarantine: a released block is held, free in the dump, until K later releases; then it merges
+// with its neighbours that are not held.
+TEST(ZoheapGuardsQuarantineTest, AHeldBlockWaitsForKLaterReleasesThenMerges) {
     private_heap p(512, 16);
     ASSERT_TRUE(p.heap.set_guards({0, false, 2}));
-    void* blocks[4];
-    for (void*& b : blocks) {
-        b = p.heap.allocate(20);
+    void* blocks[5];
+    std::int16_t node[5];
+    for (int i = 0; i < 5; ++i) {
+        blocks[i] = p.heap.allocate(20);
+        node[i] = p.heap.node_of(blocks[i]);
     }
-    const std::int16_t first = p.heap.node_of(blocks[0]);
-    const std::int16_t second = p.heap.node_of(blocks[1]);
     p.heap.release(blocks[0]);
     p.heap.release(blocks[1]);
     EXPECT_EQ(p.heap.held_count, 2);
-    EXPECT_EQ(p.heap.held_oldest, first);
-    EXPECT_EQ(p.heap.nodes[first].serial, 0); // free, as the dump shows it
-    EXPECT_NE(p.heap.allocate(20), blocks[0]);
+    EXPECT_EQ(p.heap.held_oldest, node[0]);
+    EXPECT_EQ(p.heap.nodes[node[0]].serial, 0); // free, as the dump shows it
+    void* other = p.heap.allocate(20);
+    EXPECT_NE(other, blocks[0]);
+    EXPECT_NE(other, blocks[1]);
     EXPECT_EQ(p.heap.check_heap(), nullptr); // two free neighbours held: sound
-    p.heap.release(blocks[2]);               // the third release lets the first go
+    p.heap.release(blocks[2]);               // the third release lets the first go, alone
+    EXPECT_EQ(p.heap.held_oldest, node[1]);
+    EXPECT_FALSE(held(p.heap.nodes[node[0]]));
+    EXPECT_EQ(p.heap.nodes[node[0]].size, 22u);
+    p.heap.release(blocks[3]); // lets the second go: it absorbs the first
     EXPECT_EQ(p.heap.held_count, 2);
-    EXPECT_EQ(p.heap.held_oldest, second);
-    EXPECT_EQ(p.heap.rover, first);
-    EXPECT_EQ(p.heap.allocate(20), blocks[0]);
+    EXPECT_EQ(p.heap.nodes[node[1]].start, p.start());
+    EXPECT_EQ(p.heap.nodes[node[1]].size, 44u);
+    EXPECT_EQ(p.heap.nodes[node[0]].prev, -1);     // retired
     ASSERT_TRUE(p.heap.set_guards({0, false, 0})); // lets the rest go at once
     EXPECT_EQ(p.heap.held_count, 0);
     EXPECT_EQ(p.heap.held_oldest, -1);
+    p.heap.release(blocks[4]);
+    p.heap.release(other);
+    EXPECT_EQ(p.heap.block_count, 1);
     EXPECT_EQ(p.heap.check_heap(), nullptr);
 }
 
 // A quarantine never makes a request fail that the heap could serve without it: held blocks go,
 // oldest first, until it can; with none left, the plain failures.
-TEST(GuardQuarantineTest, AnExhaustedHeapLetsHeldBlocksGoBeforeItFails) {
+TEST(ZoheapGuardsQuarantineTest, AnExhaustedHeapLetsHeldBlocksGoBeforeItFails) {
     private_heap p(256, 6);
     ASSERT_TRUE(p.heap.set_guards({0, false, 100}));
     std::vector<void*> taken;
@@ -353,7 +363,7 @@ TEST(GuardQuarantineTest, AnExhaustedHeapLetsHeldBlocksGoBeforeItFails) {
 
 // Each guard covers the blocks after it is set: a block keeps the fence it was given, and a heap
 // whose guards are all off, with no fence or held block left, takes the plain path again.
-TEST(GuardSettingTest, BlocksKeepWhatTheyHadAndTheHeapReturnsToThePlainPath) {
+TEST(ZoheapGuardsSettingTest, BlocksKeepWhatTheyHadAndTheHeapReturnsToThePlainPath) {
     private_heap p(256, 8);
     p.heap.check_every(0);
     void* plain = p.heap.allocate(5);
@@ -374,7 +384,7 @@ TEST(GuardSettingTest, BlocksKeepWhatTheyHadAndTheHeapReturnsToThePlainPath) {
 
 // The whole-heap check's verdicts for damage to what the guards keep, after the structural
 // checks, and the breach its failure carries.
-TEST(GuardCheckTest, EachDamageGivesItsVerdictOnItsNode) {
+TEST(ZoheapGuardsCheckTest, EachDamageGivesItsVerdictOnItsNode) {
     struct damage_case {
         const char* damage;
         std::function<std::int32_t(guarded_program&)> make; // answers the node it is about

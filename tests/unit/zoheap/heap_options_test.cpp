@@ -70,7 +70,7 @@ const options_case cases[] = {
       "ZOHEAP_OPTIONS: 'threads=2' ignored; accepted: threads=0|1"}},
 };
 
-TEST(HeapOptionsTest, EachItemSetsItsKeyOrIsOneComplaint) {
+TEST(ZoheapHeapOptionsTest, EachItemSetsItsKeyOrIsOneComplaint) {
     for (const options_case& c : cases) {
         SCOPED_TRACE(c.text);
         complaints.clear();
@@ -85,7 +85,7 @@ TEST(HeapOptionsTest, EachItemSetsItsKeyOrIsOneComplaint) {
     }
 }
 
-TEST(HeapOptionsTest, AComplaintShowsALongItemCut) {
+TEST(ZoheapHeapOptionsTest, AComplaintShowsALongItemCut) {
     complaints.clear();
     const std::string key(100, 'k');
     (void)read_heap_options(key + "=1", collect);

@@ -4,6 +4,7 @@
 #include "machine/memory_checker.hpp"
 #include "zoheap/aligned.hpp"
 #include "zoheap/global.hpp"
+#include "zoheap/guards.hpp"
 #include "zoheap/heap_errors.hpp"
 #include "zoheap/node_edits.hpp"
 #include "zoheap/resize.hpp"
@@ -39,7 +40,7 @@ void* allocate(std::size_t n, const char* comment) {
 // is unchanged when the new block cannot be had.
 void* move_block(void* p, std::uint32_t n) {
     const zoheap_node& old = global_heap.nodes[global_heap.node_of(p)];
-    const std::uint32_t kept = std::min(old.size - zoheap::header_size - old.guard, n);
+    const std::uint32_t kept = std::min(user_bytes(old) - old.guard, n);
     void* moved = allocate(n, old.comment);
     machine::unchecked_copy(moved, p, kept);
     global_heap.release(p);

@@ -70,7 +70,7 @@ bool takeable(const zoheap_node& n) noexcept {
 }
 
 void check_piece_fill(const zoheap& heap, std::int16_t k, std::uint32_t end) {
-    if (heap.guards.fill && fill_breach(heap, k, end).kind != breach_kind::none) {
+    if (heap.guards.fill && !fill_intact(heap, k, end)) {
         raise_fill_changed(heap, k, end);
     }
 }

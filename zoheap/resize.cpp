@@ -72,7 +72,7 @@ void shrink(zoheap& heap, std::int16_t k, std::uint32_t b) {
 
 // A fence found changed before the resize would lay a new one over it.
 void check_fence(const zoheap& heap, std::int16_t k) {
-    if (heap.nodes[k].guard != 0 && fence_breach(heap, k).kind != breach_kind::none) {
+    if (heap.nodes[k].guard != 0 && !fence_intact(heap.nodes[k])) {
         raise_fence_at_resize(heap, k);
     }
 }

@@ -182,16 +182,19 @@ template <json_charset Charset> void check_text(std::string_view bytes, json_byt
     }
 }
 
-// The page: the template up to its marker, the JSON, the rest of the template.
+// The page: the template (its pieces in order) up to its marker, the JSON, the rest of it.
 void check_page(std::string_view report) {
     zo::heap_page page({});
     page.record_error(report);
     const std::string html = page.html();
-    const std::string_view frame = zo::heap_page_template();
+    std::string frame;
+    for (const std::string_view piece : zo::heap_page_template()) {
+        frame += piece;
+    }
     const std::size_t marker = frame.find("@HEAP_DATA@");
-    const std::string_view after = frame.substr(marker + 11);
+    const std::string_view after = std::string_view(frame).substr(marker + 11);
     require(html.size() >= frame.size() - 11);
-    require(std::string_view(html).substr(0, marker) == frame.substr(0, marker));
+    require(std::string_view(html).substr(0, marker) == std::string_view(frame).substr(0, marker));
     require(std::string_view(html).substr(html.size() - after.size()) == after);
     const std::string_view data =
         std::string_view(html).substr(marker, html.size() - marker - after.size());
@@ -200,9 +203,9 @@ void check_page(std::string_view report) {
     }
     const std::u32string expected = characters_of(report, json_bytes::cp437_pictures);
     bool carried = false;
-    for (std::size_t key = data.find("\"error\":"); key != std::string_view::npos && !carried;
-         key = data.find("\"error\":", key + 1)) {
-        std::size_t at = key + 8;
+    for (std::size_t key = data.find("\"report\":"); key != std::string_view::npos && !carried;
+         key = data.find("\"report\":", key + 1)) {
+        std::size_t at = key + 9;
         carried = json_string(data, at) == expected;
     }
     require(carried);

@@ -97,6 +97,26 @@ host_file_text read_host_file(const char* path) {
     return result;
 }
 
+std::optional<std::string> read_host_file_start(const char* path, std::size_t n) {
+    bool regular = true;
+    const int fd = open_regular(path, regular);
+    if (fd == -1) {
+        return std::nullopt;
+    }
+    std::string bytes(n, '\0');
+    std::size_t have = 0;
+    while (have < n) {
+        const ssize_t got = ::read(fd, bytes.data() + have, n - have);
+        if (got == 0 || (got < 0 && errno != EINTR)) {
+            break;
+        }
+        have += got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+    ::close(fd);
+    bytes.resize(have);
+    return bytes;
+}
+
 void write_host_stream(host_stream stream, std::string_view bytes) {
     const bool output = stream == host_stream::output;
     const int error =

@@ -40,6 +40,11 @@ struct host_file_text {
 
 host_file_text read_host_file(const char* path);
 
+// The first `n` bytes of the regular file at the host path (fewer if it is shorter); none when
+// nothing readable is there or it is no regular file. Opened as read_host_file opens, never
+// blocking.
+std::optional<std::string> read_host_file_start(const char* path, std::size_t n);
+
 enum class host_stream { output, error };
 
 void write_host_stream(host_stream stream, std::string_view bytes);

@@ -190,6 +190,7 @@ std::string check_combination(const options& chosen) {
 parsed_options parse_options(int argc, const char* const argv[]) {
     const cli::command_line<options> line = cli::read_command_line(option_table, argc, argv, 0);
     parsed_options parsed{line.chosen, line.complaint};
+    parsed.chosen.arguments.assign(argv + std::min(argc, 1), argv + argc);
     if (parsed.complaint.empty()) {
         parsed.complaint = check_combination(parsed.chosen);
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zo {
 
@@ -56,6 +57,8 @@ struct options {
     // wins over the check_every of ZOHEAP_OPTIONS; not given, the heap keeps what that set.
     std::uint32_t check_every = 0;
     bool check_every_given = false;
+    // The arguments as they were given, for the page's record of the run.
+    std::vector<std::string> arguments;
 };
 
 // A command line read: the options, or the complaint that stops the program (one line without

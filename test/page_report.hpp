@@ -4,6 +4,7 @@
 
 #include "test/report.hpp"
 #include "test/text_report.hpp"
+#include "views/error_facts.hpp"
 #include "views/heap_page.hpp"
 
 #include <cstdint>
@@ -12,8 +13,10 @@
 namespace zo {
 
 // page_report: after `next` has shown a dump or an error, adds it to `page`; the error as the
-// text report prints it, whatever `next` is. `error_iteration_`: the error snapshot's iterations,
-// once there is one.
+// text report prints it, whatever `next` is, with what it points at in the heap. Each dump's
+// position is its iterations; the final dump's, those of the loop's last dump.
+// `error_iteration_`: the error snapshot's iterations, once there is one; `last_iterations_`:
+// the iterations of the last loop or error dump.
 class page_report : public forwarding_report {
   public:
     page_report(stress_report& next, heap_page& page) : forwarding_report(next), page_(page) {}
@@ -22,11 +25,14 @@ class page_report : public forwarding_report {
         if (moment == dump_moment::error) {
             error_iteration_ = iterations;
         }
-        page_.record(heap, moment, iterations);
+        if (moment == dump_moment::iteration || moment == dump_moment::error) {
+            last_iterations_ = iterations;
+        }
+        page_.record(heap, moment, moment == dump_moment::final ? last_iterations_ : iterations);
     }
     void caught_error(const error& e) override {
         forwarding_report::caught_error(e);
-        page_.record_error(error_report_text(e, error_iteration_));
+        page_.record_error(error_report_text(e, error_iteration_), facts_of_error(e));
     }
     void undiagnosed_error() override {
         forwarding_report::undiagnosed_error();
@@ -36,6 +42,7 @@ class page_report : public forwarding_report {
   private:
     heap_page& page_;
     std::optional<std::uint64_t> error_iteration_;
+    std::uint64_t last_iterations_ = 0;
 };
 
 } // namespace zo

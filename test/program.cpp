@@ -11,6 +11,7 @@
 #include "test/stress.hpp"
 #include "test/text_report.hpp"
 #include "zoheap/global.hpp"
+#include "zoheap/version.hpp"
 
 #include <optional>
 #include <string>
@@ -75,6 +76,24 @@ machine::console_rendering rendering_for(const options& chosen) {
     return chosen.json ? machine::console_rendering::bytes : machine::automatic_rendering();
 }
 
+// What the page records of the run: the program, its version and the settings it ran by.
+page_run page_run_of(const options& chosen) {
+    page_run run{"heaptest", ZOHEAP_VERSION_STRING, {}, chosen.arguments};
+    run.settings = {
+        {"iterations asked",
+         chosen.iterations ? std::to_string(*chosen.iterations) : "until stopped"},
+        {"dump every", std::to_string(chosen.every) + " iterations"},
+        {"seed", std::to_string(chosen.seed.value_or(r250_fixed_seed))},
+        {"language", chosen.language},
+        {"language file", chosen.lng.value_or(lng_file_name)},
+    };
+    if (chosen.check_every != 0) {
+        run.settings.emplace_back("check every",
+                                  std::to_string(chosen.check_every) + " operations");
+    }
+    return run;
+}
+
 stress_run run_of(const options& chosen) {
     stress_run run;
     run.limit = chosen.iterations.value_or(no_iteration_limit);
@@ -107,6 +126,7 @@ int run_chosen(const options& chosen) {
     heap_page page(test_blocks);
     page_report paged(*report, page);
     if (chosen.html) {
+        page.describe_run(page_run_of(chosen));
         report = &paged;
     }
     if (chosen.check_every_given) {

@@ -12,6 +12,8 @@ const char* moment_name(dump_moment moment) noexcept {
         return "error";
     case dump_moment::final:
         return "final";
+    case dump_moment::record:
+        return "record";
     }
     return "";
 }

@@ -1,5 +1,5 @@
-// Which dump of a stress run a dump is: the moment every view of the run (text, statistics, JSON,
-// the map) names it by.
+// Which dump of a run a dump is: the moment every view of the run (text, statistics, JSON, the
+// map, the page) names it by.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +11,11 @@ enum class dump_moment : std::uint8_t {
     iteration, // every 1024 iterations of the stress loop, the first at 0
     error,     // the snapshot at the point of an error in the stress loop
     final,     // after the stress loop, the test blocks released
+    record,    // a moment a program chose to record (zo::heap_recorder)
 };
 
 // The name of a moment as the JSON dump and the map give it: "start", "iteration", "error",
-// "final".
+// "final", "record".
 const char* moment_name(dump_moment moment) noexcept;
 
 } // namespace zo

@@ -40,7 +40,7 @@ void heap_map::record(const zoheap& heap, dump_moment moment, std::uint64_t iter
         region_start_ = heap.region_start;
         region_end_ = heap.region_end;
     }
-    map_row& row = rows_.take();
+    map_row& row = rows_.take(heap.block_count);
     row.number = rows_.dumps() - 1;
     row.iterations = iterations;
     row.moment = moment;

@@ -33,14 +33,19 @@ struct map_row {
 };
 
 // heap_map: fields in this order.
-// - `marks_`: which blocks in use are the test's, marked afresh for each dump.
-// - `rows_`: the dumps drawn, sampled to at most `row_limit` rows and the run's last dump.
+// - `marks_`: which blocks in use are the test's, marked afresh for each dump; `axis_`: what the
+//   rows' positions count ("iterations", or a recorder's "moments" or "operations").
+// - `rows_`: the dumps drawn, sampled to at most `row_limit` rows that describe at most
+//   `row_block_limit` blocks together (2048 dumps of the global heap's 500 nodes fit), and the
+//   run's last dump.
 // - `region_start_`/`region_end_`: the heap's region, taken from the first dump.
 class heap_map {
   public:
     static constexpr std::size_t row_limit = 2048;
+    static constexpr std::size_t row_block_limit = row_limit * 512;
 
-    explicit heap_map(std::span<void* const> test_blocks) : marks_(test_blocks) {}
+    explicit heap_map(std::span<void* const> test_blocks, const char* axis = "iterations")
+        : marks_(test_blocks), axis_(axis) {}
 
     void record(const zoheap& heap, dump_moment moment, std::uint64_t iterations);
     // The rows that the picture draws, in order.
@@ -51,7 +56,8 @@ class heap_map {
     void describe(const zoheap& heap, map_row& row) const;
 
     test_block_marks marks_;
-    dump_sample<map_row> rows_{row_limit};
+    const char* axis_;
+    dump_sample<map_row> rows_{row_limit, row_block_limit};
     std::uint32_t region_start_ = 0;
     std::uint32_t region_end_ = 0;
 };

@@ -184,8 +184,27 @@ void put_kind_line(std::string& out, const columns& kinds, block_kind kind, int 
     put(out, "\"/>");
 }
 
-void put_row_title(std::string& out, const map_row& row) {
+// A recorder's position: "moment N", or "after N operations".
+void put_position(std::string& out, const map_row& row, std::string_view axis) {
+    if (axis == "moments") {
+        put(out, "moment ");
+        put_number(out, row.iterations);
+        return;
+    }
+    put(out, "after ");
+    put_number(out, row.iterations);
+    put(out, " ");
+    put(out, axis);
+}
+
+void put_row_title(std::string& out, const map_row& row, std::string_view axis) {
     put(out, "<title>");
+    if (axis != "iterations" && row.moment == dump_moment::error) {
+        put(out, "at the failure, ");
+        put_position(out, row, axis);
+        put(out, "</title>");
+        return;
+    }
     switch (row.moment) {
     case dump_moment::start:
         put(out, "start");
@@ -203,6 +222,9 @@ void put_row_title(std::string& out, const map_row& row) {
     case dump_moment::final:
         put(out, "final");
         break;
+    case dump_moment::record:
+        put_position(out, row, axis);
+        break;
     }
     put(out, "</title>");
 }
@@ -219,6 +241,8 @@ void put_row_label(std::string& out, const map_row& row) {
         return put_number(out, row.iterations);
     case dump_moment::final:
         return put(out, "final");
+    case dump_moment::record:
+        return put_number(out, row.iterations);
     }
 }
 
@@ -305,7 +329,7 @@ void put_plot_frame(std::string& out, const address_view& view, int plot_height)
 }
 
 void put_rows(std::string& out, const std::vector<const map_row*>& rows, const address_view& view,
-              int row_height) {
+              int row_height, std::string_view axis) {
     put(out, "<g id=\"rows\" stroke-width=\"");
     put_number(out, row_height);
     put(out, "\">");
@@ -313,7 +337,7 @@ void put_rows(std::string& out, const std::vector<const map_row*>& rows, const a
         const columns kinds = classify(*rows[i], view);
         const int middle_halves = 2 * (plot_top + int(i) * row_height) + row_height;
         put(out, "<g>");
-        put_row_title(out, *rows[i]);
+        put_row_title(out, *rows[i], axis);
         for (const block_kind kind :
              {block_kind::test_block, block_kind::own_block, block_kind::undescribed}) {
             put_kind_line(out, kinds, kind, middle_halves);
@@ -352,7 +376,7 @@ void put_iteration_tick(std::string& out, int y, std::string_view label) {
 void put_round_ticks(std::string& out, const std::vector<const map_row*>& rows, int row_height) {
     std::vector<std::size_t> loop;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i]->moment == dump_moment::iteration) {
+        if (rows[i]->moment == dump_moment::iteration || rows[i]->moment == dump_moment::record) {
             loop.push_back(i);
         }
     }
@@ -464,10 +488,12 @@ void put_titles(std::string& out, const std::vector<const map_row*>& rows, const
 }
 
 // The title of the iteration axis, up the left side.
-void put_iteration_title(std::string& out, int plot_height) {
+void put_iteration_title(std::string& out, int plot_height, std::string_view axis) {
     put(out, "<text transform=\"translate(16 ");
     put_number(out, plot_top + plot_height / 2);
-    put(out, ") rotate(-90)\" text-anchor=\"middle\">iterations</text>");
+    put(out, ") rotate(-90)\" text-anchor=\"middle\">");
+    put(out, axis);
+    put(out, "</text>");
 }
 
 void put_svg_start(std::string& out, int width, int height) {
@@ -514,10 +540,10 @@ std::string heap_map::svg() const {
     put_svg_start(out, width, height);
     put_titles(out, rows, view, rows_.dumps(), width);
     put_plot_frame(out, view, plot_height);
-    put_rows(out, rows, view, row_height);
+    put_rows(out, rows, view, row_height, axis_);
     put_address_axis(out, view, plot_bottom);
     put_iteration_axis(out, rows, row_height);
-    put_iteration_title(out, plot_height);
+    put_iteration_title(out, plot_height, axis_);
     put_legend(out, plot_bottom + 32, any_undescribed(rows));
     put(out, "\n</svg>\n");
     return out;

@@ -22,7 +22,8 @@ constexpr std::size_t largest_shown_size = 0x7FFFFFFF; // what memory_error's 32
 
 // Host memory the table's untouched entries never take: only the `nodes` first are built.
 zoheap_node global_nodes[most_global_nodes];
-constinit heap_settings startup_settings{};
+// Constant-initialised, so the start-up step below writes it before any other initialiser reads it.
+constinit heap_settings options_given{};
 std::uint16_t region_paragraphs = 0;
 std::uint16_t free_running = 0; // re-entry flag of free
 
@@ -57,7 +58,9 @@ void complain_on_standard_error(std::string_view line) {
     machine::write_host_stream(machine::host_stream::error, {shown, n + 1});
 }
 
-// What ZOHEAP_OPTIONS asks of the global heap; unset or empty, the defaults.
+// What ZOHEAP_OPTIONS asks of the global heap, kept for the layers above (the page's recorder, the
+// C interface's lock); unset or empty, the defaults. The page's path is a view of the
+// environment's text, which lives as long as the program.
 heap_settings read_startup_settings() {
     const char* text = machine::environment_value("ZOHEAP_OPTIONS");
     if (text == nullptr || *text == '\0') {
@@ -68,9 +71,9 @@ heap_settings read_startup_settings() {
 
 // The settings of the built heap, before its first block; the reader keeps them within limits.
 void apply_heap_options() {
-    global_heap.set_guards(startup_settings.guards);
-    if (startup_settings.check_every != 0) {
-        global_heap.check_every(startup_settings.check_every);
+    global_heap.set_guards(options_given.guards);
+    if (options_given.check_every != 0) {
+        global_heap.check_every(options_given.check_every);
     }
 }
 
@@ -95,9 +98,8 @@ struct dos_memory_grab {
         if (!block.ok || region_paragraphs == 0) {
             machine::startup_failure("not enough DOS memory to build the global heap");
         }
-        startup_settings = read_startup_settings();
-        if (!global_heap.init(global_nodes, startup_settings.nodes,
-                              dos.segment_pointer(block.segment),
+        options_given = read_startup_settings();
+        if (!global_heap.init(global_nodes, options_given.nodes, dos.segment_pointer(block.segment),
                               std::uint32_t{region_paragraphs} * 16)) {
             machine::startup_failure("the global heap could not be built");
         }
@@ -114,7 +116,7 @@ zoheap global_heap;
 [[gnu::init_priority(101)]] dos_memory_grab grab_dos_memory;
 
 const heap_settings& global_heap_settings() noexcept {
-    return startup_settings;
+    return options_given;
 }
 
 void* malloc(std::size_t n) {

@@ -1,6 +1,6 @@
 // The watched path of a heap: its operations while checks as you go or guards are on, out of line
-// so that the inline plain operations stay as they are. With guards, each operation keeps the
-// guards' invariants:
+// so that the inline plain operations stay as they are (an observer, zoheap/heap_observer.cpp,
+// is told of them first). With guards, each operation keeps the guards' invariants:
 // - A block in use allocated with a fence holds the fence pattern in the bytes its guard word
 //   counts, from its request's end to its end.
 // - With fill on, every free block holds its node in its header and the fill pattern after it,
@@ -24,6 +24,9 @@ std::byte* at(std::uint32_t a) {
 } // namespace
 
 void* zoheap::watched_allocate(std::uint32_t n) {
+    if ((watched & watch_observer) != 0) {
+        return observed_allocate(n);
+    }
     if ((watched & watch_checks) != 0) {
         checked_operation();
     }
@@ -31,6 +34,9 @@ void* zoheap::watched_allocate(std::uint32_t n) {
 }
 
 void zoheap::watched_release(void* p) {
+    if ((watched & watch_observer) != 0) {
+        return observed_release(p);
+    }
     if ((watched & watch_checks) != 0) {
         checked_operation();
     }
@@ -42,6 +48,9 @@ void zoheap::watched_release(void* p) {
 }
 
 void zoheap::watched_set_comment(void* p, const char* text) {
+    if ((watched & watch_observer) != 0) {
+        return observed_set_comment(p, text);
+    }
     if ((watched & watch_checks) != 0) {
         checked_operation();
     }
@@ -64,7 +73,7 @@ bool zoheap::set_guards(heap_guards chosen) {
     while (held_count > guards.quarantine) {
         let_oldest_go();
     }
-    watched = static_cast<std::uint8_t>((watched & watch_checks) |
+    watched = static_cast<std::uint8_t>((watched & (watch_checks | watch_observer)) |
                                         (needs_guarded_path() ? watch_guards : 0));
     return true;
 }

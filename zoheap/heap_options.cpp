@@ -51,6 +51,23 @@ bool read_check_every(std::string_view value, heap_settings& settings) {
     return n.has_value();
 }
 
+// A host path, any bytes but the separators; the settings keep a view of the caller's text.
+bool read_page(std::string_view value, heap_settings& settings) {
+    if (value.empty()) {
+        return false;
+    }
+    settings.page = value;
+    return true;
+}
+
+bool read_record_every(std::string_view value, heap_settings& settings) {
+    const std::optional<std::uint32_t> n = count_up_to(value, UINT32_MAX);
+    if (n && *n != 0) {
+        settings.record_every = *n;
+    }
+    return n && *n != 0;
+}
+
 constexpr std::uint16_t fewest_nodes = 2;    // a heap's node 0 and one spare
 constexpr std::uint16_t most_nodes = 0x7FFF; // node indices are signed 16-bit
 
@@ -76,6 +93,8 @@ constexpr heap_option_key keys[] = {
     {"fill", "fill=0|1", read_fill},
     {"quarantine", "quarantine=0..32767", read_quarantine},
     {"check_every", "check_every=N", read_check_every},
+    {"page", "page=PATH", read_page},
+    {"record_every", "record_every=N", read_record_every},
     {"nodes", "nodes=2..32767", read_nodes},
     {"threads", "threads=0|1", read_threads},
 };

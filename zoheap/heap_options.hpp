@@ -8,8 +8,9 @@
 // (in the order a complaint about an unknown key lists them): its name, the form of its value as a
 // complaint shows it, and how it reads that value into `heap_settings`. An item whose key no row
 // names, or whose value its row refuses (a missing '=' among them), is one complaint, a line that
-// names it and the accepted form; the other items still apply. Reading never allocates and no key
-// makes the library read or write a file.
+// names it and the accepted form; the other items still apply. Reading never allocates; only
+// `page` makes the library write a file, the page of the heap, which a higher layer records
+// (views/page_option.cpp). A page's path holds neither ',' nor ':'.
 #pragma once
 
 #include "zoheap/zoheap.hpp"
@@ -19,14 +20,18 @@
 
 namespace zo {
 
-// What the variable asks of the global heap: its guards (zoheap::set_guards), its checks as you go
-// (zoheap::check_every; 0 leaves them off), the entries of its node table (2 to 32767; the
-// program's own 500 by default), and whether the C interface serializes its calls on its lock
-// (threads=1, the default) or takes none (threads=0, for a program with one thread).
+// What the variable asks of the global heap: its guards (zoheap::set_guards), its checks as you
+// go (zoheap::check_every; 0 leaves them off), the host path of its page (none when empty; a
+// view of the variable's text) recorded every `record_every` operations (at least 1), the
+// entries of its node table (2 to 32767; the program's own 500 by default), and whether the C
+// interface serializes its calls on its lock (threads=1, the default) or takes none (threads=0,
+// for a program with one thread).
 struct heap_settings {
     static constexpr std::uint16_t default_nodes = 500;
     heap_guards guards{};
     std::uint32_t check_every = 0;
+    std::string_view page{};
+    std::uint32_t record_every = 1024;
     std::uint16_t nodes = default_nodes;
     bool threads = true;
 };

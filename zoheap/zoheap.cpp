@@ -42,6 +42,8 @@ bool zoheap::init(zoheap_node* table, std::uint16_t capacity, void* base, std::u
     held_oldest = -1;
     held_newest = -1;
     held_count = 0;
+    observer = nullptr;
+    observed = 0;
     machine::checker_region_unused(base, size);
     return true;
 }
@@ -72,7 +74,8 @@ std::int32_t zoheap::first_block() const noexcept {
 void zoheap::check_every(std::uint32_t n) noexcept {
     check_interval = n;
     operations = 0;
-    watched = static_cast<std::uint8_t>((watched & watch_guards) | (n != 0 ? watch_checks : 0));
+    watched = static_cast<std::uint8_t>((watched & (watch_guards | watch_observer)) |
+                                        (n != 0 ? watch_checks : 0));
 }
 
 void zoheap::checked_operation() {

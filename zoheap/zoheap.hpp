@@ -26,6 +26,7 @@ using machine::linear_address;
 
 class branchless_choice;
 class block_ring;
+struct heap_observer;
 
 // heap_verdict: the first broken invariant a whole-heap check found. `verdict` is null when the
 // heap is sound, else a fixed text ("pointer error", "header does not hold its node", ...);
@@ -97,8 +98,11 @@ extern std::uint16_t alloc_serial;
 //   split that takes a spare node lowers it, nothing raises it.
 // - `check_interval`: checks as you go, every this many operations; 0 (the default) is off.
 //   `operations`: the operations counted since `check_every` switched them on.
-// - `watched`: 0 while neither checks nor guards are on, the one word every operation tests;
-//   else `watch_checks` and `watch_guards` tell which take the operations out of line.
+// - `watched`: 0 while neither checks nor guards are on and nothing observes the heap, the one
+//   word every operation tests; else `watch_checks`, `watch_guards` and `watch_observer` tell
+//   which take the operations out of line.
+// - `observer`: told of the operations while `watch_observer` is set (observe, a higher layer's
+//   recorder); `observed`: the operations counted since it was given.
 // - `guards`: the guards set (set_guards). `held_oldest`, `held_newest`: the quarantine's first
 //   and last held nodes, -1 when it is empty; `held_count` the nodes it holds, linked from the
 //   oldest through their `guard` words.
@@ -126,6 +130,8 @@ class zoheap {
     std::int16_t held_oldest;
     std::int16_t held_newest;
     std::uint16_t held_count;
+    const heap_observer* observer;
+    std::uint64_t observed;
 
     static constexpr std::uint32_t header_size = 2; // the block header: the node index
     static constexpr std::int16_t bad_pointer = -1; // live_node's answers for a rejected pointer
@@ -138,6 +144,7 @@ class zoheap {
     static constexpr std::uint16_t held_end = 0x7FFF;        // the link of the youngest held node
     static constexpr std::uint8_t watch_checks = 1;          // `watched`: checks as you go
     static constexpr std::uint8_t watch_guards = 2;          // `watched`: the guarded path
+    static constexpr std::uint8_t watch_observer = 4;        // `watched`: an observer is told
 
     // Builds the heap over `size` bytes at `base` (inside simulated memory) with `capacity` nodes.
     // Refuses (answers false, heap untouched) a table of fewer than 2 nodes or of more than 32767
@@ -172,6 +179,11 @@ class zoheap {
     // guarded path from a call that sets a guard, or finds a block in use with a fence or a block
     // held, up to a call that finds none of these.
     bool set_guards(heap_guards chosen);
+
+    // From this call on, `o` (which must outlive its use, or be replaced first) is told of every
+    // o->every-th operation and of each failure an operation raises (zoheap/heap_observer.hpp);
+    // null: nothing is. Off, an operation pays the one test of `watched`.
+    void observe(const heap_observer* o) noexcept;
 
     // Readers of the heap for its dump, its views, fuzzers and tests: pure, they never throw,
     // allocate or change anything, and no memory checker counts their reads of headers.
@@ -224,6 +236,11 @@ class zoheap {
     // The operations while `watched` is set, out of line (zoheap/guards.cpp): each runs the check
     // that is due, then the guarded operation, or the plain one when only the checks are on.
     [[gnu::noinline]] void* watched_allocate(std::uint32_t n);
+    // The operations while an observer is told of them (zoheap/heap_observer.cpp): each counts
+    // itself, then runs as it would without the observer, telling it of a failure it raises.
+    void* observed_allocate(std::uint32_t n);
+    void observed_release(void* p);
+    void observed_set_comment(void* p, const char* text);
     [[gnu::noinline]] void watched_release(void* p);
     [[gnu::noinline]] void watched_set_comment(void* p, const char* text);
     // The plain operations, as a heap without checks or guards runs them.

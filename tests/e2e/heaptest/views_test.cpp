@@ -181,7 +181,7 @@ TEST(HeaptestViewsTest, TheMapAndThePageAreWrittenAsTheProgramEnds) {
     EXPECT_EQ(failed.exit_status(), 0);
     EXPECT_NE(failed.output.find("fileIO error  file errors.lng"), std::string::npos);
     EXPECT_NE(contents(empty.path() / "m.svg").find("before its first dump"), std::string::npos);
-    EXPECT_NE(contents(empty.path() / "p.html").find(R"("error":"\u25baerror report:  program )"),
+    EXPECT_NE(contents(empty.path() / "p.html").find(R"("report":"\u25baerror report:  program )"),
               std::string::npos);
 }
 

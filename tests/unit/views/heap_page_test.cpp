@@ -10,7 +10,9 @@
 #include "test/stress.hpp"
 #include "views/heap_page.hpp"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace zo {
 namespace {
@@ -51,19 +53,29 @@ TEST(ViewsHeapPageTest, ARunThatEndsWithAnErrorKeepsTheSnapshotAndTheTextsReport
         for (void*& block : test_blocks) {
             block = nullptr; // the private heap goes with its region
         }
-        ASSERT_GE(page.moments().size(), 2u);
-        EXPECT_EQ(page.moments().front().moment, dump_moment::iteration);
-        const page_moment& last = page.moments().back();
+        ASSERT_GE(page.statistics().dumps(), 2u);
+        const std::vector<const page_dump*> kept = page.kept_dumps();
+        EXPECT_EQ(kept.front()->moment, dump_moment::iteration);
+        const page_dump& last = *kept.back();
         EXPECT_EQ(last.moment, dump_moment::error);
-        EXPECT_NE(out.find("snapshot at point of error:  " + std::to_string(last.iterations) +
-                           " iterations\n"),
-                  std::string::npos);
-        EXPECT_EQ(page.kept_dumps().back()->number, page.moments().size() - 1);
+        EXPECT_NE(
+            out.find("snapshot at point of error:  " + std::to_string(last.at) + " iterations\n"),
+            std::string::npos);
+        EXPECT_EQ(last.number, page.statistics().dumps() - 1);
         const std::size_t report_at = out.find("\x10"
                                                "error report:  ");
         ASSERT_NE(report_at, std::string::npos);
         ASSERT_TRUE(page.error_report().has_value());
-        EXPECT_EQ(*page.error_report(), out.substr(report_at));
+        EXPECT_EQ(page.error_report()->report, out.substr(report_at));
+        EXPECT_EQ(page.error_report()->dump, last.number);
+        const std::vector<page_fact>& facts = page.error_report()->facts;
+        if (checked) {
+            ASSERT_EQ(facts.size(), 1u);
+            EXPECT_STREQ(facts[0].role, "check");
+            EXPECT_EQ(facts[0].node, k);
+        } else {
+            EXPECT_TRUE(facts.empty()); // out of memory points at no block
+        }
         EXPECT_EQ(out.find("heap first found broken in iteration 0\n") != std::string::npos,
                   checked);
     }
@@ -76,14 +88,122 @@ TEST(ViewsHeapPageTest, TheDataEscapesEveryByteThatCouldBreakThePage) {
     void* block = f.heap.allocate(10);
     f.heap.set_comment(block, "</script> \"q\" \\ \x81\x10");
     heap_page page({});
+    page.describe_run({"heaptest", "1", {{"language file", "</script>.lng"}}, {"--html", "<a"}});
     page.record(f.heap, dump_moment::start, 0);
     const std::string data = page.data();
     EXPECT_EQ(data.find('<'), std::string::npos) << data;
     EXPECT_NE(data.find(R"("\u003c/script> \"q\" \\ \u00fc\u25ba")"), std::string::npos) << data;
+    EXPECT_NE(data.find(R"(["language file","\u003c/script>.lng"])"), std::string::npos) << data;
     const std::string html = page.html();
     EXPECT_NE(html.find("<script type=\"application/json\" id=\"heap-data\">" + data + "</script>"),
               std::string::npos);
     EXPECT_EQ(html.find("@HEAP_DATA@"), std::string::npos);
+}
+
+// The numbers of the dumps a page kept, in order.
+std::vector<std::uint64_t> kept_numbers(const heap_page& page) {
+    std::vector<std::uint64_t> numbers;
+    for (const page_dump* d : page.kept_dumps()) {
+        numbers.push_back(d->number);
+    }
+    return numbers;
+}
+
+// The stress test's run: the start and the final dump always, the loop's dumps from the first at
+// the fewest power-of-two step that keeps at most 256, its last one only if no dump follows it.
+// A recorder's run: its moments so, and its last one always.
+TEST(HeapPageTest, TheKeptDumpsAreTheAlwaysKeptOnesAndAnEvenSampleOfTheOthers) {
+    testing::fixed_heap f;
+    heap_page run({});
+    run.record(f.heap, dump_moment::start, 0);
+    for (std::uint64_t i = 0; i < 600; ++i) {
+        run.record(f.heap, dump_moment::iteration, 1024 * i);
+    }
+    run.record(f.heap, dump_moment::final, 1024 * 599);
+    std::vector<std::uint64_t> want{0};
+    for (std::uint64_t i = 0; i < 600; i += 4) {
+        want.push_back(1 + i);
+    }
+    want.push_back(601);
+    run.finish();
+    EXPECT_EQ(kept_numbers(run), want);
+    EXPECT_EQ(run.kept_dumps()[1]->at, 0u);
+    EXPECT_EQ(run.kept_dumps()[2]->at, 4096u);
+
+    heap_page recorded({}, page_colouring::comments, "moments");
+    for (std::uint64_t i = 0; i < 300; ++i) {
+        recorded.record(f.heap, dump_moment::record, i, "moment " + std::to_string(i));
+    }
+    recorded.finish();
+    want.clear();
+    for (std::uint64_t i = 0; i < 300; i += 2) {
+        want.push_back(i);
+    }
+    want.push_back(299);
+    EXPECT_EQ(kept_numbers(recorded), want);
+    EXPECT_EQ(recorded.kept_dumps().back()->label, "moment 299");
+}
+
+// A heap of many blocks: the kept dumps hold at most the blocks the page allows, sampled evenly.
+TEST(HeapPageTest, TheKeptDumpsOfALargeHeapStayWithinTheirBlocks) {
+    testing::private_heap p(60000, 4000);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 2000; ++i) {
+        blocks.push_back(p.heap.allocate(20));
+    }
+    p.heap.check_every(0); // 300 records of 2000 blocks need no check each
+    heap_page page({});
+    for (std::uint64_t i = 0; i < 300; ++i) {
+        page.record(p.heap, dump_moment::record, i);
+    }
+    page.finish();
+    std::size_t held = 0;
+    std::vector<std::uint64_t> want;
+    for (const page_dump* d : page.kept_dumps()) {
+        held += d->blocks.size();
+    }
+    for (std::uint64_t i = 0; i < 300; i += 8) { // 2001 blocks a dump: 65 of them fit
+        want.push_back(i);
+    }
+    want.push_back(299);
+    EXPECT_LE(held, heap_page::kept_block_limit + 2001);
+    EXPECT_EQ(kept_numbers(page), want);
+    for (void* b : blocks) {
+        p.heap.release(b);
+    }
+}
+
+// A damage is listed with the dump it first appeared in, which the page keeps however its sample
+// thins out later; the dumps count their damaged nodes.
+TEST(HeapPageTest, ADamageIsListedAndItsFirstDumpKept) {
+    testing::fixed_heap f;
+    f.heap.check_every(0); // the damage is on purpose
+    void* a = f.heap.allocate(10);
+    void* b = f.heap.allocate(10);
+    heap_page page({});
+    for (std::uint64_t i = 0; i < 2000; ++i) {
+        if (i == 333) {
+            f.nodes[f.heap.node_of(b)].prev = f.heap.node_of(b); // b's back link names itself
+        }
+        page.record(f.heap, dump_moment::iteration, i);
+    }
+    page.finish();
+    const std::vector<page_damage>& damage = page.damage().damages();
+    ASSERT_EQ(damage.size(), 2u);
+    EXPECT_EQ(damage[0].node, f.heap.node_of(a));
+    EXPECT_STREQ(damage[0].verdict, "forward pointer mismatch");
+    EXPECT_EQ(damage[1].node, f.heap.node_of(b));
+    EXPECT_STREQ(damage[1].verdict, "back pointer mismatch");
+    EXPECT_EQ(damage[0].dump, 333u);
+    const std::vector<std::uint64_t> kept = kept_numbers(page);
+    EXPECT_NE(std::find(kept.begin(), kept.end(), 333u), kept.end());
+    EXPECT_EQ(page.statistics().series(run_series::damaged).back().most, 2u);
+    for (const page_dump* d : page.kept_dumps()) {
+        EXPECT_EQ(d->damaged, d->number >= 333 ? 2u : 0u) << d->number;
+    }
+    f.nodes[f.heap.node_of(b)].prev = f.heap.node_of(a);
+    f.heap.release(b);
+    f.heap.release(a);
 }
 
 } // namespace

@@ -18,8 +18,8 @@ void collect(std::string_view line) {
 
 // The keys as a complaint lists them: a lane that adds a key adds it here.
 constexpr const char* known_keys =
-    " ignored; known keys: fence=0..16, fill=0|1, quarantine=0..32767, check_every=N, "
-    "nodes=2..32767, threads=0|1";
+    " ignored; known keys: fence=0..16, fill=0|1, quarantine=0..32767, check_every=N, page=PATH, "
+    "record_every=N, nodes=2..32767, threads=0|1";
 
 struct options_case {
     const char* text;
@@ -61,10 +61,16 @@ const options_case cases[] = {
     {"FENCE=4", {}, {std::string("ZOHEAP_OPTIONS: unknown key 'FENCE'") + known_keys}},
     {"\x1b[2J\\=1", {}, {std::string("ZOHEAP_OPTIONS: unknown key '\\x1b[2J\\\\'") + known_keys}},
     {"fence=4\xff", {}, {"ZOHEAP_OPTIONS: 'fence=4\\xff' ignored; accepted: fence=0..16"}},
-    {"nodes=2,threads=0", {{}, 0, 2, false}, {}},
-    {"nodes=32767:threads=1", {{}, 0, 32767, true}, {}},
+    {"page=out/run.html,record_every=64", {{}, 0, "out/run.html", 64}, {}},
+    {"record_every=4294967295:page=a b.html", {{}, 0, "a b.html", 4294967295u}, {}},
+    {"page=,record_every=0",
+     {},
+     {"ZOHEAP_OPTIONS: 'page=' ignored; accepted: page=PATH",
+      "ZOHEAP_OPTIONS: 'record_every=0' ignored; accepted: record_every=N"}},
+    {"nodes=2,threads=0", {{}, 0, {}, 1024, 2, false}, {}},
+    {"nodes=32767:threads=1", {{}, 0, {}, 1024, 32767, true}, {}},
     {"nodes=1,nodes=32768,threads=2",
-     {{}, 0, 500, true},
+     {{}, 0, {}, 1024, 500, true},
      {"ZOHEAP_OPTIONS: 'nodes=1' ignored; accepted: nodes=2..32767",
       "ZOHEAP_OPTIONS: 'nodes=32768' ignored; accepted: nodes=2..32767",
       "ZOHEAP_OPTIONS: 'threads=2' ignored; accepted: threads=0|1"}},
@@ -79,6 +85,8 @@ TEST(ZoheapHeapOptionsTest, EachItemSetsItsKeyOrIsOneComplaint) {
         EXPECT_EQ(s.guards.fill, c.expected.guards.fill);
         EXPECT_EQ(s.guards.quarantine, c.expected.guards.quarantine);
         EXPECT_EQ(s.check_every, c.expected.check_every);
+        EXPECT_EQ(s.page, c.expected.page);
+        EXPECT_EQ(s.record_every, c.expected.record_every);
         EXPECT_EQ(s.nodes, c.expected.nodes);
         EXPECT_EQ(s.threads, c.expected.threads);
         EXPECT_EQ(complaints, c.complaints);

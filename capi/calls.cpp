@@ -47,6 +47,18 @@ void* move_block(void* p, std::uint32_t n) {
     return moved;
 }
 
+// zo_realloc's steps: in place when it can, else moved.
+void* reallocate(void* p, std::size_t n) {
+    if (p == nullptr) {
+        return allocate(n, nullptr);
+    }
+    const std::uint32_t size = request_size(n);
+    if (resize_in_place(global_heap, p, size)) {
+        return p;
+    }
+    return move_block(p, size);
+}
+
 bool is_alignment(std::size_t a) {
     return a != 0 && (a & (a - 1)) == 0 && a <= largest_alignment;
 }
@@ -77,16 +89,7 @@ void* zo_calloc(size_t count, size_t size) noexcept {
 
 void* zo_realloc(void* p, size_t n) noexcept {
     return serve("zo_realloc", static_cast<void*>(nullptr), [&] {
-        zo::count_operation(global_heap);
-        const zo::checks_held one_operation(global_heap);
-        if (p == nullptr) {
-            return zo::c_interface::allocate(n, nullptr);
-        }
-        const std::uint32_t size = zo::c_interface::request_size(n);
-        if (zo::resize_in_place(global_heap, p, size)) {
-            return p;
-        }
-        return zo::c_interface::move_block(p, size);
+        return zo::as_one_operation(global_heap, [&] { return zo::c_interface::reallocate(p, n); });
     });
 }
 

@@ -64,18 +64,8 @@ fit find_aligned_fit(zoheap& heap, std::uint32_t alignment, std::uint64_t b) {
     }
 }
 
-} // namespace
-
-void* allocate_aligned(zoheap& heap, std::uint32_t alignment, std::uint32_t n,
-                       const char* comment) {
-    ZOHEAP_ASSERT(alignment != 0 && (alignment & (alignment - 1)) == 0 &&
-                  alignment <= largest_alignment);
-    if (alignment <= block_alignment) {
-        void* p = heap.allocate(n);
-        comment_new_block(heap, p, comment);
-        return p;
-    }
-    count_operation(heap);
+// The aligned block, carved once the operation is counted.
+void* carve_aligned(zoheap& heap, std::uint32_t alignment, std::uint32_t n, const char* comment) {
     const std::uint64_t b = (std::uint64_t{n} + heap.guards.fence + 3) & ~std::uint64_t{1};
     const fit f = find_aligned_fit(heap, alignment, b);
     const std::int16_t k = f.node;
@@ -105,6 +95,20 @@ void* allocate_aligned(zoheap& heap, std::uint32_t alignment, std::uint32_t n,
     lay_fence(heap, m, n);
     machine::checker_block_in_use(block + zoheap::header_size, n);
     return block + zoheap::header_size;
+}
+
+} // namespace
+
+void* allocate_aligned(zoheap& heap, std::uint32_t alignment, std::uint32_t n,
+                       const char* comment) {
+    ZOHEAP_ASSERT(alignment != 0 && (alignment & (alignment - 1)) == 0 &&
+                  alignment <= largest_alignment);
+    if (alignment <= block_alignment) {
+        void* p = heap.allocate(n);
+        comment_new_block(heap, p, comment);
+        return p;
+    }
+    return as_one_operation(heap, [&] { return carve_aligned(heap, alignment, n, comment); });
 }
 
 } // namespace zo

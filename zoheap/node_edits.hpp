@@ -4,6 +4,7 @@
 // included. Each keeps the heap's invariants (zoheap/zoheap.hpp).
 #pragma once
 
+#include "zoheap/heap_observer.hpp"
 #include "zoheap/zoheap.hpp"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ std::uint16_t spare_nodes(const zoheap& heap) noexcept;
 
 // Counts one operation for the checks as you go, as allocate, release and set_comment count
 // theirs, and runs the check that is due: at a broken invariant it raises heap_check_failure
-// before the operation changes anything.
+// before the operation changes anything. (as_one_operation, below, calls it.)
 void count_operation(zoheap& heap);
 
 // Takes a spare node (the caller has made sure one is left) for a free block of `size` bytes at
@@ -68,5 +69,20 @@ class checks_held {
     zoheap& heap_;
     std::uint8_t checks_;
 };
+
+// Runs `operation` as one operation of the heap, as allocate, release and set_comment are: told
+// to an observer (zoheap/heap_observer.hpp), then counted for the checks as you go, which run the
+// check that is due first; the core's operations it calls meanwhile count for neither.
+template <class Operation> auto as_one_operation(zoheap& heap, Operation operation) {
+    const auto counted = [&] {
+        count_operation(heap);
+        const checks_held quiet(heap);
+        return operation();
+    };
+    if ((heap.watched & zoheap::watch_observer) != 0) {
+        return run_observed(heap, counted);
+    }
+    return counted();
+}
 
 } // namespace zo

@@ -77,10 +77,8 @@ void check_fence(const zoheap& heap, std::int16_t k) {
     }
 }
 
-} // namespace
-
-bool resize_in_place(zoheap& heap, void* p, std::uint32_t n) {
-    count_operation(heap);
+// The resize itself, once it is counted.
+bool resize(zoheap& heap, void* p, std::uint32_t n) {
     const std::int16_t k = heap.node_of(p);
     check_fence(heap, k);
     const std::uint32_t fence = heap.guards.fence;
@@ -99,6 +97,12 @@ bool resize_in_place(zoheap& heap, void* p, std::uint32_t n) {
     lay_fence(heap, k, n);
     machine::checker_block_resized(p, room, n);
     return true;
+}
+
+} // namespace
+
+bool resize_in_place(zoheap& heap, void* p, std::uint32_t n) {
+    return as_one_operation(heap, [&] { return resize(heap, p, n); });
 }
 
 } // namespace zo

@@ -1,12 +1,14 @@
 // Resizing in place and aligned allocation under the heap's guards: they keep the fence, the fill
 // and the quarantine as the guarded core operations do (the tests' heaps check themselves, guards
-// included, before every operation), and find what the guarded allocation and release find.
+// included, before every operation), and find what the guarded allocation and release find; and
+// an observer sees each as one operation, as it sees the core's.
 #include "machine/memory_checker.hpp"
 #include "support/heap_fixture.hpp"
 #include "support/raised.hpp"
 #include "zoheap/aligned.hpp"
 #include "zoheap/guards.hpp"
 #include "zoheap/heap_errors.hpp"
+#include "zoheap/heap_observer.hpp"
 #include "zoheap/resize.hpp"
 
 #include <cstring>
@@ -136,6 +138,34 @@ TEST(ZoheapGuardedOperationsTest, AnAlignedAllocationFindsAWriteIntoThePieceItHa
         raised<heap_guard_failure>([&] { allocate_aligned(g.heap, 8, 30); });
     EXPECT_EQ(e.breach.kind, breach_kind::fill);
     EXPECT_EQ(dump_of(g.heap), before);
+}
+
+// What an observer was told: the operations counted when each moment came, and the failures.
+struct told {
+    std::vector<std::uint64_t> moments;
+    std::vector<std::string> failures;
+};
+
+TEST(ZoheapGuardedOperationsTest, AnObserverSeesEachAsOneOperationAndItsFailure) {
+    private_heap p(512, 8);
+    told t;
+    const heap_observer observer{1,
+                                 [](const zoheap&, std::uint64_t n, void* c) {
+                                     static_cast<told*>(c)->moments.push_back(n);
+                                 },
+                                 [](const zoheap&, const error& e, void* c) {
+                                     static_cast<told*>(c)->failures.emplace_back(e.text());
+                                 },
+                                 &t};
+    p.heap.observe(&observer);
+    void* a = allocate_aligned(p.heap, 16, 10);
+    ASSERT_TRUE(resize_in_place(p.heap, a, 40));
+    EXPECT_THROW(resize_in_place(p.heap, static_cast<char*>(a) + 2, 4), memory_failure);
+    p.heap.release(a);
+    p.heap.observe(nullptr);
+    EXPECT_EQ(t.moments, (std::vector<std::uint64_t>{1, 2, 3}));
+    EXPECT_EQ(t.failures, std::vector<std::string>{"memory failure: BadPtr1"});
+    EXPECT_EQ(p.heap.operations, 4u); // the checks as you go counted the four too
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "capi/session.hpp"
 
 #include "machine/console.hpp"
+#include "views/heap_recorder.hpp"
 #include "zoheap/global.hpp"
 #include "zoheap/zoheap.h"
 
@@ -45,7 +46,16 @@ session::session() noexcept : lock_(interface_lock, std::defer_lock) {
 
 session::~session() = default;
 
+// A program that records its heap's page (zo_record) has the failure recorded first, so that its
+// page opens on the fault.
 void keep_report(const char* call, const error& e) noexcept {
+    try {
+        if (heap_recorder& recorder = global_recorder(); recorder.moments() != 0) {
+            recorder.record_failure(e);
+        }
+    } catch (...) {
+        // The host memory a recording takes was not there: the report goes out all the same.
+    }
     std::snprintf(kept.text, sizeof kept.text, "%s: %s", call, e.what());
     kept.handler = handler;
     kept.context = handler_context;

@@ -3,8 +3,9 @@
 //
 // A request the heap cannot meet (memory_error, memory_failure EmptyList) sets errno to ENOMEM. Any
 // other error of the library (a bad pointer, a check as you go, a guard's finding) is kept as the
-// calling thread's report, "<call>: " and the error's what(), and once the lock is let go the
-// error handler is called with it. Either way the call answers its refusal.
+// calling thread's report, "<call>: " and the error's what() (and recorded in the global heap's
+// recorder first, once the program has recorded a moment: capi/record.cpp), and once the lock is
+// let go the error handler is called with it. Either way the call answers its refusal.
 #pragma once
 
 #include "except/error.hpp"

@@ -1,6 +1,6 @@
 /* A C program on the diagnostic heap: blocks with use comments, a block resized and one aligned
- * for doubles, the dump and the statistics, a request the heap cannot meet, and a block released
- * twice, whose report goes to a handler of the program's own. */
+ * for doubles, the dump and the statistics, a request the heap cannot meet, a block released
+ * twice, whose report goes to a handler of the program's own, and the page of the heap. */
 #include <zoheap/zoheap.h>
 
 #include <errno.h>
@@ -29,6 +29,7 @@ int main(void) {
 
     printf("%s: %s\n", name, words);
     zo_dump();
+    zo_record("four blocks"); /* a moment of the heap's page */
     struct zo_stats s = zo_get_stats();
     printf("in use: %u blocks, %lu bytes; largest free %lu bytes\n", s.blocks_in_use,
            (unsigned long)s.bytes_in_use, (unsigned long)s.largest_free);
@@ -47,5 +48,9 @@ int main(void) {
 
     zo_free(sums);
     zo_free(words);
-    return reports == 1 && zo_check() == NULL ? 0 : 1;
+    zo_record("all released");
+    /* The page holds the two moments and, between them, the failure reported. */
+    const char* unwritten = zo_write_page("c_interface.html");
+    printf("the page: %s\n", unwritten == NULL ? "c_interface.html" : unwritten);
+    return reports == 1 && unwritten == NULL && zo_check() == NULL ? 0 : 1;
 }

@@ -84,6 +84,18 @@ struct zo_stats {
 };
 struct zo_stats zo_get_stats(void) ZO_NOTHROW;
 
+/* The page of the global heap, the page heaptest --html writes (any browser opens it), and its
+ * map: zo_record records the heap as it is now, the moment named `label` (copied; NULL: no
+ * name); zo_write_page and zo_write_map write the page (HTML) or the map (SVG) of the moments
+ * recorded so far to a host path, as a temporary file in its folder renamed over the path once
+ * it is whole. They answer NULL when written, else why not (the host's error text), valid until
+ * the calling thread's next write (NULL for a NULL path: "no path given"). Once a moment is
+ * recorded, a failure that goes to the error handler is recorded first, so that the page opens
+ * on the fault. Memory and the page stay bounded however many moments are recorded. */
+void zo_record(const char* label) ZO_NOTHROW;
+const char* zo_write_page(const char* path) ZO_NOTHROW;
+const char* zo_write_map(const char* path) ZO_NOTHROW;
+
 /* The error handler: called with the report and the context given with it, outside the lock. A
  * handler that returns lets the failing call return (NULL where it answers a pointer). NULL
  * restores the default handler. */

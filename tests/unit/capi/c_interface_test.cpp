@@ -4,6 +4,7 @@
 #include "machine/memory_checker.hpp"
 #include "support/check_interval.hpp"
 #include "support/heap_fixture.hpp"
+#include "support/temp_folder.hpp"
 #include "unit/capi/from_c.h"
 #include "views/stats.hpp"
 #include "zoheap/zoheap.h"
@@ -297,6 +298,31 @@ TEST_F(CapiCInterfaceTest, TwoThreadsHammeringTheInterfaceLeaveTheHeapSound) {
     EXPECT_TRUE(first_sound);
     EXPECT_TRUE(second_sound);
     EXPECT_TRUE(reports.empty());
+}
+
+// The page and the map of the moments recorded; the report of a failure after them is recorded
+// first, so the page holds it.
+TEST_F(CapiCInterfaceTest, TheRecordedMomentsAndAFailureAfterThemMakeThePage) {
+    const testing::temp_folder folder;
+    const std::string page = (folder.path() / "heap.html").string();
+    const std::string map = (folder.path() / "heap.svg").string();
+    zo_record("at the start");
+    void* words = zo_malloc_commented(40, "word list");
+    zo_record("a list of words");
+    zo_free(static_cast<char*>(words) + 2);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(zo_write_page(page.c_str()), nullptr);
+    EXPECT_EQ(zo_write_map(map.c_str()), nullptr);
+    const std::string html = testing::contents(page);
+    for (const char* text : {"at the start", "a list of words", "word list", "BadPtr1"}) {
+        EXPECT_NE(html.find(text), std::string::npos) << text;
+    }
+    EXPECT_NE(testing::contents(map).find("<svg "), std::string::npos);
+    const char* refused = zo_write_page((folder.path() / "no folder" / "heap.html").c_str());
+    ASSERT_NE(refused, nullptr);
+    EXPECT_STREQ(refused, "No such file or directory");
+    EXPECT_STREQ(zo_write_map(nullptr), "no path given");
+    zo_free(words);
 }
 
 // A call waits while another holds the lock; with threads=0 there is no lock to wait for. (The

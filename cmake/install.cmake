@@ -79,6 +79,12 @@ set(ZO_VALGRIND_CFLAGS "")
 if(ZO_VALGRIND)
   set(ZO_VALGRIND_CFLAGS " -DZO_VALGRIND=1")
 endif()
+# A C program links the static library with a C linker, which needs the C++ run time named; the
+# shared library names it itself.
+set(ZO_PC_RUNTIME_LIBS "")
+if(NOT BUILD_SHARED_LIBS)
+  set(ZO_PC_RUNTIME_LIBS " -lstdc++ -lm")
+endif()
 configure_file(cmake/zoheap.pc.in ${PROJECT_BINARY_DIR}/installed/zoheap.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/installed/zoheap.pc DESTINATION ${zo_pc_folder})
 

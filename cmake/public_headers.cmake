@@ -21,12 +21,12 @@
 # that its consumer compiles C++20, around everything after its #pragma once, so that an older
 # standard stops at one line that names C++20; a C header gets none.
 
-set(ZO_TOP_LEVEL_HEADERS zoheap/heap.hpp)
+set(ZO_TOP_LEVEL_HEADERS zoheap/heap.hpp zoheap/zoheap.h)
 set(ZO_GENERATED_HEADERS version.hpp config.hpp)
 # The internals of a folder, which only its own sources include.
 set(ZO_PRIVATE_HEADERS machine/dos_internal.hpp machine/console_internal.hpp
                        views/heap_page_template.hpp
-                       except/message_tables.hpp except/except_sites.hpp)
+                       except/message_tables.hpp except/except_sites.hpp capi/session.hpp)
 
 # The heap's debug assertions (the checks of its inline steps) follow the library's build: on when
 # the library is compiled without NDEBUG. config.hpp records the choice, so a consumer's own NDEBUG

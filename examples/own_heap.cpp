@@ -1,19 +1,13 @@
-// A heap of your own over a region, with its own node table, beside the global heap; and the
-// arrays, whose blocks come from the global heap.
+// A heap of your own over a region it owns, with its own node table, beside the global heap; and
+// the arrays, whose blocks come from the global heap.
 #include <zoheap/containers/plain_vararray.hpp>
 #include <zoheap/containers/vararray.hpp>
-#include <zoheap/machine/memory.hpp>
-#include <zoheap/zoheap/global.hpp>
-#include <zoheap/zoheap/zoheap.hpp>
+#include <zoheap/zoheap/own_heap.hpp>
 
 #include <cstdint>
 #include <cstdio>
 
 namespace {
-
-// A heap describes its blocks by the nodes of a table the caller provides.
-zo::zoheap_node nodes[16];
-zo::zoheap parts;
 
 // An element with a constructor: a vararray constructs, copies and destroys its elements.
 struct part {
@@ -24,15 +18,9 @@ struct part {
 } // namespace
 
 int main() {
-    // The region: 2 KiB of simulated memory, here a block of the global heap, its start rounded up
-    // to a paragraph as DOS would hand memory out.
-    constexpr std::uint32_t region_size = 2048;
-    void* block = zo::allocate_commented(region_size + 16, "parts region");
-    const std::uint32_t start = (zo::machine::linear_address(block) + 15) & ~std::uint32_t{15};
-    if (!parts.init(nodes, 16, zo::machine::far_pointer_of(start), region_size)) {
-        std::printf("the region cannot hold a heap\n");
-        return 1;
-    }
+    // A region of 2 KiB and a table of 16 nodes, both taken from the global heap and given back
+    // when the heap ends; the region starts on a paragraph, as DOS hands memory out.
+    zo::own_heap parts(2048, 16, "parts region");
     void* wheel = parts.allocate(300);
     parts.set_comment(wheel, "wheel");
     void* axle = parts.allocate(120);
@@ -61,6 +49,5 @@ int main() {
     }
 
     parts.release(axle);
-    zo::release_plain(block);
     return 0;
 }

@@ -103,7 +103,24 @@ const char* memory_failure::text() const {
     return error_text_buffer.format_checked(length(fmt) + length(name), fmt, name);
 }
 
+std::size_t memory_error::facts_line(char* out, std::size_t room) const noexcept {
+    if (!over_limit_) {
+        return 0;
+    }
+    return facts_writer(out, room)
+        .put("%llu bytes asked: over the routing's limit of %lu bytes a request",
+             static_cast<unsigned long long>(over_limit_->asked),
+             static_cast<unsigned long>(over_limit_->limit))
+        .length();
+}
+
 std::size_t memory_failure::facts_line(char* out, std::size_t room) const noexcept {
+    if (table_) {
+        return facts_writer(out, room)
+            .put("all %u nodes of the node table describe blocks, %lu bytes free",
+                 unsigned{table_->nodes}, static_cast<unsigned long>(table_->free_bytes))
+            .length();
+    }
     return facts_ ? name_pointer(out, room, *facts_) : 0;
 }
 

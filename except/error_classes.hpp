@@ -37,13 +37,41 @@ class range_error : public error {
 
 // memory_error: an allocation the heap cannot satisfy; `size` is the byte count of the block it
 // needed, the rounded request with its header.
+// A request the global routing refuses carries what refused it, read through `over_limit` (null
+// for none): `text` stays the size's text, and `what` adds the limit on a line of its own:
+//   65536 bytes asked: over the routing's limit of 65535 bytes a request
 class memory_error : public error {
   public:
     std::int32_t size;
 
+    // The routing's refusal: the bytes asked for and the limit of one request.
+    struct request_limit {
+        std::uint64_t asked;
+        std::uint32_t limit;
+    };
+
     memory_error(std::int32_t bytes, const char* file, std::int16_t line)
         : error(file, line), size(bytes) {}
+    memory_error(std::int32_t bytes, const request_limit& refused, const char* file,
+                 std::int16_t line)
+        : error(file, line), size(bytes), over_limit_(refused) {}
     const char* text() const override;
+    const request_limit* over_limit() const noexcept {
+        return over_limit_ ? &*over_limit_ : nullptr;
+    }
+
+  protected:
+    std::size_t facts_line(char* out, std::size_t room) const noexcept override;
+
+  private:
+    std::optional<request_limit> over_limit_;
+};
+
+// node_table_facts: the node table of a heap whose block found no spare node (EmptyList): its
+// size, every node of which describes a block, and the bytes free in those blocks.
+struct node_table_facts {
+    std::uint16_t nodes;
+    std::uint32_t free_bytes;
 };
 
 // memory_failure: damage or a bad pointer found by the heap. Codes: 0 EmptyList, 1 BadPtr1,
@@ -54,6 +82,8 @@ class memory_error : public error {
 // below (the host pointers shortened):
 //   at 2a6c4 (0x55...c4): header 30583 names no block in use; the block here is
 //   4: 2a6c2 (0x55...c2) + 20 serial 60 no comment; the block below is 3: ... serial 59 "x"
+// An EmptyList failure carries its node table's facts (`table`), which what() shows as
+//   all 500 nodes of the node table describe blocks, 480446 bytes free
 class memory_failure : public error {
   public:
     std::int8_t code;
@@ -63,8 +93,12 @@ class memory_failure : public error {
     memory_failure(std::int8_t failure_code, const pointer_facts& found, const char* file,
                    std::int16_t line)
         : error(file, line), code(failure_code), facts_(found) {}
+    memory_failure(std::int8_t failure_code, const node_table_facts& table, const char* file,
+                   std::int16_t line)
+        : error(file, line), code(failure_code), table_(table) {}
     const char* text() const override;
     const pointer_facts* facts() const noexcept { return facts_ ? &*facts_ : nullptr; }
+    const node_table_facts* table() const noexcept { return table_ ? &*table_ : nullptr; }
 
   protected:
     std::size_t facts_line(char* out, std::size_t room) const noexcept override;
@@ -72,6 +106,7 @@ class memory_failure : public error {
 
   private:
     std::optional<pointer_facts> facts_;
+    std::optional<node_table_facts> table_;
 };
 
 // parse_error: bad input found while reading text. `code` is a parse code (-1 none); `subject` a

@@ -178,6 +178,14 @@ void abnormal_termination() noexcept {
     std::abort();
 }
 
+void abort_with_report(const char* prefix, const char* report) noexcept {
+    console_flush();
+    (void)write_fully(STDERR_FILENO, prefix, std::strlen(prefix));
+    (void)write_fully(STDERR_FILENO, report, std::strlen(report));
+    (void)write_fully(STDERR_FILENO, "\n", 1);
+    std::abort();
+}
+
 void startup_failure(const char* message) noexcept {
     (void)write_fully(STDERR_FILENO, message, std::strlen(message));
     (void)write_fully(STDERR_FILENO, "\n", 1);

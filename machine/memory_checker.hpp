@@ -18,12 +18,19 @@
 //   were asked for, now in use (unpoisoned; a MALLOCLIKE block of n undefined bytes).
 // - `checker_block_released(p, n)`: the block whose user bytes start at p, with room for n bytes,
 //   was released; none of them may be touched (poisoned; FREELIKE).
+// - `checker_block_resized(p, room, n)`: the block in use whose user bytes start at p, with room
+//   for `room` bytes, now holds n bytes where it lies (the first n accessible, the rest of the
+//   room and beyond not; memcheck takes the bytes it keeps as defined and the resize as the
+//   block's allocation).
 // - `checker_block_kept(p)`: the block in use whose user bytes start at p stays in use to the end
 //   of the run, though its owner forgets it (a pool made permanent) and only far pointers, which
 //   no checker reads, may lead to it: memcheck's leak search counts it as reachable, through a
 //   native pointer that the machine keeps in host memory for the rest of the run.
 // - `unchecked_load_word(p)` and `unchecked_store_word(p, w)`: a heap's own read and write of
 //   a block header's 2 bytes, which no checker counts as an access.
+// - `unchecked_copy(to, from, n)`: a heap's own copy of a block's whole room into a block that
+//   holds as many bytes, when it moves it; the room may end in bytes the block's owner never
+//   asked for, which no checker counts as an access.
 // - `unchecked_fill(p, n, byte)`, `unchecked_mismatch(p, n, byte)` and `unchecked_load_byte(p)`:
 //   a heap's own writes and reads of the guard patterns around and inside blocks (fence bytes
 //   after a request, the fill of free blocks), which no checker counts either, and which leave
@@ -79,6 +86,10 @@ inline void checker_block_in_use(const void* p, std::size_t n) noexcept {
 inline void checker_block_released(const void* p, std::size_t n) noexcept {
     ASAN_POISON_MEMORY_REGION(p, n);
 }
+inline void checker_block_resized(const void* p, std::size_t room, std::size_t n) noexcept {
+    ASAN_POISON_MEMORY_REGION(p, room);
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+}
 inline void checker_block_kept(const void*) noexcept {} // its leak search sees host memory only
 // Byte by byte in functions the sanitizer leaves uninstrumented: a copy could become a call of
 // the intercepted memcpy, which checks its bytes.
@@ -97,6 +108,14 @@ unchecked_store_word(void* p, std::uint16_t w) noexcept {
     auto* bytes = static_cast<unsigned char*>(p);
     bytes[0] = copy[0];
     bytes[1] = copy[1];
+}
+[[gnu::no_sanitize_address, gnu::noinline]] inline void unchecked_copy(void* to, const void* from,
+                                                                       std::size_t n) noexcept {
+    auto* out = static_cast<volatile unsigned char*>(to);
+    const auto* in = static_cast<const volatile unsigned char*>(from);
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = in[i];
+    }
 }
 // Byte by byte through volatile accesses, so that no loop becomes a call of an intercepted
 // memset or memcmp.
@@ -136,6 +155,14 @@ inline constexpr memory_checker_kind memory_checker = memory_checker_kind::valgr
 [[gnu::always_inline]] inline void checker_block_released(const void* p, std::size_t) noexcept {
     VALGRIND_FREELIKE_BLOCK(p, 0);
 }
+// memcheck resizes a block only from the size it knows, which the heap does not keep: the block
+// is announced afresh, its kept bytes defined.
+[[gnu::always_inline]] inline void checker_block_resized(const void* p, std::size_t room,
+                                                         std::size_t n) noexcept {
+    VALGRIND_FREELIKE_BLOCK(p, 0);
+    VALGRIND_MALLOCLIKE_BLOCK(p, n, 0, 0);
+    VALGRIND_MAKE_MEM_DEFINED(p, room < n ? room : n);
+}
 void checker_block_kept(const void* p) noexcept;
 // The access is made with the checker's reports turned off for its two bytes, which keeps
 // whatever state they had: a pointer checked by the heap may name bytes inside a block in use.
@@ -152,6 +179,12 @@ void checker_block_kept(const void* p) noexcept;
     VALGRIND_DISABLE_ADDR_ERROR_REPORTING_IN_RANGE(p, sizeof w);
     std::memcpy(p, &w, sizeof w);
     VALGRIND_ENABLE_ADDR_ERROR_REPORTING_IN_RANGE(p, sizeof w);
+}
+[[gnu::always_inline]] inline void unchecked_copy(void* to, const void* from,
+                                                  std::size_t n) noexcept {
+    VALGRIND_DISABLE_ADDR_ERROR_REPORTING_IN_RANGE(from, n);
+    std::memcpy(to, from, n);
+    VALGRIND_ENABLE_ADDR_ERROR_REPORTING_IN_RANGE(from, n);
 }
 inline void unchecked_fill(void* p, std::size_t n, unsigned char byte) noexcept {
     VALGRIND_DISABLE_ADDR_ERROR_REPORTING_IN_RANGE(p, n);
@@ -193,6 +226,7 @@ inline constexpr memory_checker_kind memory_checker = memory_checker_kind::none;
 inline void checker_region_unused(const void*, std::size_t) noexcept {}
 inline void checker_block_in_use(const void*, std::size_t) noexcept {}
 inline void checker_block_released(const void*, std::size_t) noexcept {}
+inline void checker_block_resized(const void*, std::size_t, std::size_t) noexcept {}
 inline void checker_block_kept(const void*) noexcept {}
 inline std::uint16_t unchecked_load_word(const void* p) noexcept {
     std::uint16_t w;
@@ -201,6 +235,9 @@ inline std::uint16_t unchecked_load_word(const void* p) noexcept {
 }
 inline void unchecked_store_word(void* p, std::uint16_t w) noexcept {
     std::memcpy(p, &w, sizeof w);
+}
+inline void unchecked_copy(void* to, const void* from, std::size_t n) noexcept {
+    std::memcpy(to, from, n);
 }
 // A fence's few bytes in two overlapping stores; more through memset.
 inline void unchecked_fill(void* p, std::size_t n, unsigned char byte) noexcept {

@@ -106,4 +106,8 @@ void end_on_write_error(const char* stream, int error) noexcept {
     ::_exit(1);
 }
 
+void set_c_error(c_error error) noexcept {
+    errno = error == c_error::no_memory ? ENOMEM : EINVAL;
+}
+
 } // namespace zo::machine

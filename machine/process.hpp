@@ -24,6 +24,8 @@
 //   whatever SIGPIPE's disposition or mask was (status 128 + SIGPIPE should the signal not end
 //   it); any other error prints one line on standard error, "<program>: write error on <stream>:
 //   <error text>", and ends it with status 1.
+// - `set_c_error` sets the host C library's errno, for an interface that answers the C way: a
+//   request that cannot be met (ENOMEM), an argument outside the call's domain (EINVAL).
 #pragma once
 
 #include <cstddef>
@@ -39,5 +41,8 @@ namespace zo::machine {
 [[nodiscard]] int write_fully(int fd, const char* data, std::size_t length) noexcept;
 
 [[noreturn]] void end_on_write_error(const char* stream, int error) noexcept;
+
+enum class c_error : unsigned char { no_memory, invalid_argument };
+void set_c_error(c_error error) noexcept;
 
 } // namespace zo::machine

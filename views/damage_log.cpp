@@ -1,13 +1,6 @@
 #include "views/damage_log.hpp"
 
-#include <cstring>
-
 namespace zo {
-
-// check_node's OK verdicts are the texts that begin so; no damage verdict does.
-bool is_ok_verdict(const char* verdict) noexcept {
-    return std::strncmp(verdict, "OK", 2) == 0;
-}
 
 bool damage_log::known(std::int16_t node, const char* verdict) const noexcept {
     for (const page_damage& d : damages_) {
@@ -25,7 +18,7 @@ damage_look damage_log::add(const zoheap& heap, std::uint64_t dump, std::uint64_
             continue;
         }
         const char* verdict = heap.check_node(k, heap.region_start, heap.region_end);
-        if (is_ok_verdict(verdict)) {
+        if (zoheap::is_ok(verdict)) {
             continue;
         }
         ++look.damaged;

@@ -11,9 +11,6 @@
 
 namespace zo {
 
-// Whether a verdict of check_node is one of its OK texts ("OK", "OK (first node)", ...).
-bool is_ok_verdict(const char* verdict) noexcept;
-
 // page_damage: node `node` with verdict `verdict` (one of check_node's fixed texts), first seen in
 // dump `dump`, at position `at` of the run.
 struct page_damage {

@@ -17,12 +17,22 @@ void add_breach_facts(const guard_breach& b, std::vector<page_fact>& facts) {
     facts.push_back({.role = "guarded", .address = b.address, .block = b.block});
 }
 
+// The likely culprit first: a released block that starts at the header (a second release, a
+// stale pointer), else the block below the header (a write past its end, or the block a pointer
+// points into), then the block at the header, then the block its header names.
 void add_pointer_facts(const pointer_facts& f, std::vector<page_fact>& facts) {
-    if (f.named) {
-        facts.push_back({.role = "named", .block = f.named});
+    const bool released_here = f.here && f.here->serial == 0;
+    if (released_here) {
+        facts.push_back({.role = "here", .block = f.here});
     }
     if (f.below) {
         facts.push_back({.role = "below", .block = f.below});
+    }
+    if (f.here && !released_here) {
+        facts.push_back({.role = "here", .block = f.here});
+    }
+    if (f.named) {
+        facts.push_back({.role = "named", .block = f.named});
     }
     page_fact pointer{.role = "pointer"};
     if (f.in_memory) {
@@ -43,6 +53,9 @@ std::vector<page_fact> facts_of_error(const error& e) {
             add_pointer_facts(*f, facts);
         }
     } else if (const auto* check = dynamic_cast<const heap_check_failure*>(&e)) {
+        if (const pointer_facts* f = check->facts()) {
+            add_pointer_facts(*f, facts);
+        }
         add_breach_facts(check->breach, facts);
         facts.push_back({.role = "check", .node = check->node, .verdict = check->verdict});
     } else if (const auto* guard = dynamic_cast<const heap_guard_failure*>(&e)) {

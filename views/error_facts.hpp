@@ -16,6 +16,8 @@ namespace zo {
 // page_fact: one thing a report points at. `role` says what it is, a fixed word:
 // - "pointer": the pointer refused, at linear address `address`; `header` the node index its
 //   header holds, when the header lies inside the region.
+// - "here": `block`, the block that starts at the refused pointer's header: one whose header was
+//   overwritten, or a released one (a second release, a stale pointer).
 // - "named": `block`, the block in use that the refused pointer's header names.
 // - "below": `block`, the block below the refused pointer's header (the likely writer past its
 //   end, or the block the pointer points into).
@@ -31,8 +33,9 @@ struct page_fact {
     const char* verdict = nullptr;
 };
 
-// The facts of `e`, most telling first (the block a fault most likely came from before the
-// pointer); none for an error that points at nothing in the heap.
+// The facts of `e`, most telling first (the block a fault most likely came from, before the
+// pointer); none for an error that points at nothing in the heap. A whole-heap check's facts of a
+// damaged header come as a refused pointer's do, then its node.
 std::vector<page_fact> facts_of_error(const error& e);
 
 } // namespace zo

@@ -64,7 +64,7 @@ void heap_page::describe(const zoheap& heap, const test_block_marks& marks, page
             continue;
         }
         const char* verdict = heap.check_node(k, heap.region_start, heap.region_end);
-        dump.damaged += is_ok_verdict(verdict) ? 0 : 1;
+        dump.damaged += zoheap::is_ok(verdict) ? 0 : 1;
         dump.blocks.push_back({n.start, n.size, static_cast<std::int16_t>(k), n.next, n.prev,
                                n.serial, texts_of(verdict, n.comment), marks.kind_of(heap, k)});
     }

@@ -3,13 +3,13 @@
 // global heap is made and the heap is told to tell it of its operations (zoheap::observe): after
 // every N operations the heap is recorded, "after N operations", and once more at exit; each
 // failure an operation raises is recorded with its report as it leaves the operation, so the page
-// opens on the moment of the fault. The page is written to PATH when the program exits, and also at the first failure
-// and at std::terminate, so that a program that dies of its fault (an uncaught error, an abort in
-// an error handler) still leaves the page of it. A page that cannot be written is one line on
-// standard error. The path comes from the environment, with no command line to check it against:
-// it may replace only a page of an earlier run, or nothing, so that a slip of the keyboard never
-// overwrites a source file; another file there is one line on standard error, and nothing is
-// recorded.
+// opens on the moment of the fault. The page is written to PATH when the program exits, and also
+// at the first failure and at std::terminate, so that a program that dies of its fault (an
+// uncaught error, an abort in an error handler) still leaves the page of it. A page that cannot
+// be written is one line on standard error. The path comes from the environment, with no command
+// line to check it against: it may replace only a page of an earlier run, or nothing, so that a
+// slip of the keyboard never overwrites a source file; another file there is one line on
+// standard error, and nothing is recorded.
 //
 // Nothing calls into this file: it registers itself at start-up. A program linked with the
 // static library keeps it because the library's users are told to keep the symbol

@@ -15,12 +15,15 @@ namespace zo {
 
 namespace {
 
-constexpr std::uint16_t global_node_count = 500;
+constexpr std::uint16_t most_global_nodes = 0x7FFF; // the most ZOHEAP_OPTIONS nodes= asks for
 constexpr const char* malloc_comment = "old-style malloc()";
 constexpr std::size_t largest_block_request = 0xFFFF;  // requests are 16-bit byte counts
 constexpr std::size_t largest_shown_size = 0x7FFFFFFF; // what memory_error's 32-bit size holds
 
-zoheap_node global_nodes[global_node_count];
+// Host memory the table's untouched entries never take: only the `nodes` first are built.
+zoheap_node global_nodes[most_global_nodes];
+// Constant-initialised, so the start-up step below writes it before any other initialiser reads it.
+constinit heap_settings options_given{};
 std::uint16_t region_paragraphs = 0;
 std::uint16_t free_running = 0; // re-entry flag of free
 
@@ -36,8 +39,8 @@ std::int32_t shown_block_size(std::size_t n) {
 }
 
 std::uint32_t checked_request(std::size_t n) {
-    if (n > largest_block_request) {
-        raise_no_block(shown_block_size(n)); // shown as the heap's own out-of-memory
+    if (n > largest_block_request) { // shown as the heap's own out-of-memory, the limit in what()
+        raise_over_routing_limit(shown_block_size(n), n, largest_block_request);
     }
     return static_cast<std::uint32_t>(n);
 }
@@ -55,22 +58,22 @@ void complain_on_standard_error(std::string_view line) {
     machine::write_host_stream(machine::host_stream::error, {shown, n + 1});
 }
 
-// Constant-initialised, so the start-up step below writes it before any other initialiser reads it.
-constinit heap_settings options_given{};
-
-// What ZOHEAP_OPTIONS asks of the global heap; unset or empty, nothing is read or changed. The
-// settings are kept for the layers above (the page's recorder); the page's path is a view of the
+// What ZOHEAP_OPTIONS asks of the global heap, kept for the layers above (the page's recorder, the
+// C interface's lock); unset or empty, the defaults. The page's path is a view of the
 // environment's text, which lives as long as the program.
-void apply_heap_options() {
+heap_settings read_startup_settings() {
     const char* text = machine::environment_value("ZOHEAP_OPTIONS");
     if (text == nullptr || *text == '\0') {
-        return;
+        return heap_settings{};
     }
-    options_given = read_heap_options(text, complain_on_standard_error);
-    const heap_settings& settings = options_given;
-    global_heap.set_guards(settings.guards); // the reader keeps them within the limits
-    if (settings.check_every != 0) {
-        global_heap.check_every(settings.check_every);
+    return read_heap_options(text, complain_on_standard_error);
+}
+
+// The settings of the built heap, before its first block; the reader keeps them within limits.
+void apply_heap_options() {
+    global_heap.set_guards(options_given.guards);
+    if (options_given.check_every != 0) {
+        global_heap.check_every(options_given.check_every);
     }
 }
 
@@ -80,9 +83,9 @@ void apply_heap_options() {
 //  1. The near-data heap of the PC's run time has nothing to grow into on this host: no step.
 //  2. Ask DOS for FFFFh paragraphs; the refusal reports the largest free block.
 //  3. Allocate exactly that block; the region starts at its offset 0.
-//  4. Build the heap over it with the 500-entry node table.
-//  5. Apply the settings of the environment variable ZOHEAP_OPTIONS (zoheap/heap_options.hpp),
-//     before the heap's first block.
+//  4. Read the settings of the environment variable ZOHEAP_OPTIONS (zoheap/heap_options.hpp) and
+//     build the heap over the block with the node table of their size, 500 entries by default.
+//  5. Apply the other settings, before the heap's first block.
 struct dos_memory_grab {
     dos_memory_grab() {
         if (!machine::open_standard_descriptors()) {
@@ -95,7 +98,8 @@ struct dos_memory_grab {
         if (!block.ok || region_paragraphs == 0) {
             machine::startup_failure("not enough DOS memory to build the global heap");
         }
-        if (!global_heap.init(global_nodes, global_node_count, dos.segment_pointer(block.segment),
+        options_given = read_startup_settings();
+        if (!global_heap.init(global_nodes, options_given.nodes, dos.segment_pointer(block.segment),
                               std::uint32_t{region_paragraphs} * 16)) {
             machine::startup_failure("the global heap could not be built");
         }

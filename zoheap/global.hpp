@@ -19,7 +19,8 @@ namespace zo {
 
 extern zoheap global_heap;
 
-// What ZOHEAP_OPTIONS asked of the global heap at start-up; the defaults when it was unset.
+// What ZOHEAP_OPTIONS asked of the global heap at start-up and built it with; the defaults when
+// it was unset.
 const heap_settings& global_heap_settings() noexcept;
 
 void* malloc(std::size_t n);

@@ -37,14 +37,14 @@ constexpr raise_site fill_changed{module_name, raise_line{132}};
 constexpr raise_site fence_at_release{module_name, raise_line{190}};
 // set_comment: a write past the end of the request
 constexpr raise_site fence_at_comment{module_name, raise_line{226}};
+// resize in place: a write past the end of the request
+constexpr raise_site fence_at_resize{module_name, raise_line{193}};
 
 // Every memory_failure of the heap is raised here, with the code and the line of its row, and
-// what the heap found at a pointer it refused.
-[[noreturn]] void raise_memory_failure(raise_code code, raise_line line) {
-    throw memory_failure(static_cast<std::int8_t>(code.value), module_name, line);
-}
-[[noreturn]] void raise_memory_failure(raise_code code, raise_line line,
-                                       const pointer_facts& found) {
+// what the heap found: at a pointer it refused (pointer_facts), or of a full table
+// (node_table_facts).
+template <class Facts>
+[[noreturn]] void raise_memory_failure(raise_code code, raise_line line, const Facts& found) {
     throw memory_failure(static_cast<std::int8_t>(code.value), found, module_name, line);
 }
 
@@ -171,6 +171,19 @@ void raise_no_block(std::int32_t shown_size) {
     throw memory_error(shown_size, module_name, no_block.line);
 }
 
+void raise_empty_list(const zoheap& heap) {
+    node_table_facts table{heap.node_capacity, 0};
+    for (const std::int16_t k : heap.ring()) {
+        table.free_bytes += heap.nodes[k].serial == 0 ? heap.nodes[k].size : 0;
+    }
+    raise_memory_failure(empty_list.code, empty_list.line, table);
+}
+
+void raise_over_routing_limit(std::int32_t shown_size, std::uint64_t asked, std::uint32_t limit) {
+    throw memory_error(shown_size, memory_error::request_limit{asked, limit}, module_name,
+                       no_block.line);
+}
+
 void raise_check_failure(const zoheap& heap, std::uint64_t operation, heap_verdict found) {
     throw heap_check_failure(operation, found, breach_of_verdict(heap, found),
                              facts_of_verdict(heap, found), module_name, check_failed.line);
@@ -208,8 +221,8 @@ void zoheap::raise_no_fit(std::uint32_t bytes) {
     raise_no_block(static_cast<std::int32_t>(bytes));
 }
 
-void zoheap::raise_empty_list() {
-    raise_memory_failure(empty_list.code, empty_list.line);
+void zoheap::raise_empty_list() const {
+    zo::raise_empty_list(*this);
 }
 
 void zoheap::reject_release(const void* p, std::int16_t verdict) const {
@@ -226,7 +239,15 @@ void zoheap::raise_fence_changed(std::int16_t k, bool at_release) const {
 }
 
 void zoheap::raise_fill_changed(std::int16_t k, std::uint32_t end) const {
-    throw heap_guard_failure(fill_breach(*this, k, end), module_name, fill_changed.line);
+    zo::raise_fill_changed(*this, k, end);
+}
+
+void raise_fill_changed(const zoheap& heap, std::int16_t k, std::uint32_t end) {
+    throw heap_guard_failure(fill_breach(heap, k, end), module_name, fill_changed.line);
+}
+
+void raise_fence_at_resize(const zoheap& heap, std::int16_t k) {
+    throw heap_guard_failure(fence_breach(heap, k), module_name, fence_at_resize.line);
 }
 
 } // namespace zo

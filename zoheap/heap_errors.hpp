@@ -79,6 +79,22 @@ class heap_guard_failure : public error {
 // (the rounded size with its header). The global allocation routing raises it too.
 [[noreturn, gnu::cold]] void raise_no_block(std::int32_t shown_size);
 
+// memory_failure EmptyList for a block of `heap` that needs a node when none is spare, with the
+// facts of its node table: the heap's split and the operations beside the core raise it alike.
+[[noreturn, gnu::cold]] void raise_empty_list(const zoheap& heap);
+
+// memory_error for a request of `asked` bytes that the global routing refuses as more than
+// `limit`, one 16-bit byte count, showing `shown_size` as every memory_error does.
+[[noreturn, gnu::cold]] void raise_over_routing_limit(std::int32_t shown_size, std::uint64_t asked,
+                                                      std::uint32_t limit);
+
+// heap_guard_failure for what the operations beside the core find changed before they change
+// anything: the fill of free block k up to linear address `end`, a piece of it about to be handed
+// out (as allocate finds it); the fence of block in use k, about to be resized in place.
+[[noreturn, gnu::cold]] void raise_fill_changed(const zoheap& heap, std::int16_t k,
+                                                std::uint32_t end);
+[[noreturn, gnu::cold]] void raise_fence_at_resize(const zoheap& heap, std::int16_t k);
+
 // heap_check_failure for the check of `heap` before operation `operation` that found `found`.
 [[noreturn, gnu::cold]] void raise_check_failure(const zoheap& heap, std::uint64_t operation,
                                                  heap_verdict found);

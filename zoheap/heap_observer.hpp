@@ -24,4 +24,40 @@ struct heap_observer {
     void* context;
 };
 
+// The observer's bit of `watched` off while an observed operation runs, on again however it ends,
+// so that the operation takes the path the checks and guards alone choose.
+class unobserved {
+  public:
+    explicit unobserved(zoheap& heap) noexcept : heap_(heap) {
+        heap_.watched = static_cast<std::uint8_t>(heap_.watched & ~zoheap::watch_observer);
+    }
+    ~unobserved() {
+        heap_.watched = static_cast<std::uint8_t>(heap_.watched | zoheap::watch_observer);
+    }
+    unobserved(const unobserved&) = delete;
+    unobserved& operator=(const unobserved&) = delete;
+
+  private:
+    zoheap& heap_;
+};
+
+// An observed operation, of the core (zoheap/heap_observer.cpp) or beside it
+// (zoheap/node_edits.hpp), for a heap with an observer: tells the observer of the heap after a
+// multiple of its interval, counts the operation, then runs it unobserved, telling of a failure
+// on its way out.
+template <class Operation> auto run_observed(zoheap& heap, Operation operation) {
+    const heap_observer& o = *heap.observer;
+    if (heap.observed != 0 && heap.observed % o.every == 0) {
+        o.moment(heap, heap.observed, o.context);
+    }
+    ++heap.observed;
+    const unobserved quiet(heap);
+    try {
+        return operation();
+    } catch (const error& e) {
+        o.failure(heap, e, o.context);
+        throw;
+    }
+}
+
 } // namespace zo

@@ -68,6 +68,26 @@ bool read_record_every(std::string_view value, heap_settings& settings) {
     return n && *n != 0;
 }
 
+constexpr std::uint16_t fewest_nodes = 2;    // a heap's node 0 and one spare
+constexpr std::uint16_t most_nodes = 0x7FFF; // node indices are signed 16-bit
+
+bool read_nodes(std::string_view value, heap_settings& settings) {
+    const std::optional<std::uint32_t> n = count_up_to(value, most_nodes);
+    if (n && *n >= fewest_nodes) {
+        settings.nodes = static_cast<std::uint16_t>(*n);
+        return true;
+    }
+    return false;
+}
+
+bool read_threads(std::string_view value, heap_settings& settings) {
+    const std::optional<std::uint32_t> n = count_up_to(value, 1);
+    if (n) {
+        settings.threads = *n == 1;
+    }
+    return n.has_value();
+}
+
 constexpr heap_option_key keys[] = {
     {"fence", "fence=0..16", read_fence},
     {"fill", "fill=0|1", read_fill},
@@ -75,8 +95,11 @@ constexpr heap_option_key keys[] = {
     {"check_every", "check_every=N", read_check_every},
     {"page", "page=PATH", read_page},
     {"record_every", "record_every=N", read_record_every},
+    {"nodes", "nodes=2..32767", read_nodes},
+    {"threads", "threads=0|1", read_threads},
 };
-static_assert(zoheap::most_fence == 16 && zoheap::most_quarantined == 32767,
+static_assert(zoheap::most_fence == 16 && zoheap::most_quarantined == 32767 && fewest_nodes == 2 &&
+                  most_nodes == 32767,
               "the accepted forms name the limits");
 
 const heap_option_key* key_named(std::string_view name) {

@@ -21,13 +21,19 @@
 namespace zo {
 
 // What the variable asks of the global heap: its guards (zoheap::set_guards), its checks as you
-// go (zoheap::check_every; 0 leaves them off), and the host path of its page (none when empty; a
-// view of the variable's text) recorded every `record_every` operations (at least 1).
+// go (zoheap::check_every; 0 leaves them off), the host path of its page (none when empty; a
+// view of the variable's text) recorded every `record_every` operations (at least 1), the
+// entries of its node table (2 to 32767; the program's own 500 by default), and whether the C
+// interface serializes its calls on its lock (threads=1, the default) or takes none (threads=0,
+// for a program with one thread).
 struct heap_settings {
+    static constexpr std::uint16_t default_nodes = 500;
     heap_guards guards{};
     std::uint32_t check_every = 0;
     std::string_view page{};
     std::uint32_t record_every = 1024;
+    std::uint16_t nodes = default_nodes;
+    bool threads = true;
 };
 
 // One key: `name` as written before the '=', `accepted` the form a complaint shows ("fence=0..16"),

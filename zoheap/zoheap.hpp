@@ -232,7 +232,7 @@ class zoheap {
     // The raise sites, out of line and cold (zoheap/heap_errors.cpp): the checks around them
     // stay small, and what a refused pointer hit is gathered there, never on the hot path.
     [[noreturn, gnu::cold, gnu::noinline]] static void raise_no_fit(std::uint32_t bytes);
-    [[noreturn, gnu::cold, gnu::noinline]] static void raise_empty_list();
+    [[noreturn, gnu::cold, gnu::noinline]] void raise_empty_list() const;
     [[noreturn, gnu::cold, gnu::noinline]] void reject_release(const void* p,
                                                                std::int16_t verdict) const;
     [[noreturn, gnu::cold, gnu::noinline]] void reject_comment(const void* p,

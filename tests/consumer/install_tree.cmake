@@ -24,6 +24,7 @@ set(expected
   ${LIBDIR}/cmake/zoheap/zoheapConfigVersion.cmake
   ${LIBDIR}/cmake/zoheap/zoheapTargets.cmake
   ${INCLUDEDIR}/zoheap/heap.hpp
+  ${INCLUDEDIR}/zoheap/zoheap.h
   ${INCLUDEDIR}/zoheap/version.hpp
   ${INCLUDEDIR}/zoheap/config.hpp
   ${INCLUDEDIR}/zoheap/zoheap/zoheap.hpp
@@ -39,6 +40,7 @@ set(expected
   ${DOCDIR}/heaptest-json.schema.json
   ${DOCDIR}/examples/CMakeLists.txt
   ${DOCDIR}/examples/global_heap.cpp
+  ${DOCDIR}/examples/c_interface.c
   ${DOCDIR}/examples/greet.lng)
 foreach(file ${expected})
   if(NOT EXISTS ${PREFIX}/${file})
@@ -56,6 +58,8 @@ set(private
   ${INCLUDEDIR}/zoheap/views/heap_page_template.hpp
   ${INCLUDEDIR}/zoheap/except/message_tables.hpp
   ${INCLUDEDIR}/zoheap/zoheap/heap.hpp
+  ${INCLUDEDIR}/zoheap/zoheap/zoheap.h
+  ${INCLUDEDIR}/zoheap/capi/session.hpp
   ${INCLUDEDIR}/zoheap/test)
 foreach(file ${private})
   if(EXISTS ${PREFIX}/${file})

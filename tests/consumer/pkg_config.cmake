@@ -1,10 +1,11 @@
-# Builds the consumer with the flags of zoheap.pc, as a project without CMake would, and runs it,
-# for three trees: the install tree as installed, a copy of it moved to another folder, and one
+# Builds the consumer, and the C program of the examples as C11, with the flags of zoheap.pc, as a
+# project without CMake would, and runs them, for three trees: the install tree as installed, a copy of it moved to another folder, and one
 # staged under DESTDIR for another prefix. Each tree's flags must name that tree alone, and its
 # version must be the package's. Run as
 #   cmake -D PKG_CONFIG=<program> -D CXX=<compiler> -D BUILD_DIR=<build> -D PREFIX=<tree>
-#         -D LIBDIR=<lib dir of a tree> -D SOURCE=<main.cpp> -D WORK=<folder> -D SHARED=<bool>
-#         [-D READELF=<program>] -P pkg_config.cmake
+#         -D LIBDIR=<lib dir of a tree> -D SOURCE=<main.cpp> -D CC=<C compiler>
+#         -D C_SOURCE=<c_interface.c> -D WORK=<folder> -D SHARED=<bool> [-D READELF=<program>]
+#         -P pkg_config.cmake
 # With SHARED the program runs against the tree's libzoheap.so, which it must need by its soname.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -55,5 +56,13 @@ foreach(tree installed moved staged)
   execute_process(COMMAND ${program} OUTPUT_VARIABLE output RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${tree} tree: the consumer failed (${status}):\n${output}")
+  endif()
+  set(c_program ${WORK}/c-interface-${tree})
+  execute_process(COMMAND ${CC} -std=c11 -Wall -Wextra -Wpedantic -Werror ${C_SOURCE} ${flags}
+                          -o ${c_program}
+                  COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${c_program} OUTPUT_VARIABLE output RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${tree} tree: the C program failed (${status}):\n${output}")
   endif()
 endforeach()

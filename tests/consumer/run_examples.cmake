@@ -6,12 +6,14 @@
 set(runs
   "global_heap"
   "own_heap"
+  "containers"
+  "c_interface"
   "heap_page"
   "memory_bug"
   "greetings"
   "greetings Deutsch"
   "greetings Klingon")
-set(expected_status 0 0 0 0 0 0 1)
+set(expected_status 0 0 0 0 0 0 0 0 1)
 foreach(run status IN ZIP_LISTS runs expected_status)
   string(REPLACE " " "-" name "${run}")
   separate_arguments(arguments UNIX_COMMAND "${run}")

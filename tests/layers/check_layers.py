@@ -14,7 +14,8 @@ Host headers are the machine's: a file of a folder above the lowest layer (the m
 the highest (the tests, which drive the built code from the host) includes with angle brackets
 only the C++ standard library's headers and the project's own. Any other, a POSIX, Linux or C
 library header (<unistd.h>, <sys/stat.h>, <stdio.h>) or a tool's, fails the check; the C++ forms
-of the C headers (<cstdio>, <csignal>) are the standard library's.
+of the C headers (<cstdio>, <csignal>) are the standard library's. A C header (*.h, the C
+interface) includes its own language's: the freestanding headers of C11 (<stddef.h>, <stdint.h>).
 
 The table is the one record of the order: the library's folders that CMakeLists.txt lists
 (ZO_LIBRARY_FOLDERS), where the source folder has one, must be the table's folders from the lowest
@@ -48,6 +49,11 @@ STANDARD_HEADERS = set(
     type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector
     version
     """.split()
+)
+
+# The headers of C11 that a freestanding implementation has too: types and limits, no services.
+C_FREESTANDING_HEADERS = set(
+    "float.h iso646.h limits.h stdalign.h stdarg.h stdbool.h stddef.h stdint.h stdnoreturn.h".split()
 )
 
 
@@ -129,8 +135,9 @@ def includes(path):
                 yield number, match.group(1) == "<", match.group(2)
 
 
-def is_host_header(header, level):
-    return included_folder(header, level) not in level and header not in STANDARD_HEADERS
+def is_host_header(header, level, path):
+    standard = C_FREESTANDING_HEADERS if path.endswith(".h") else STANDARD_HEADERS
+    return included_folder(header, level) not in level and header not in standard
 
 
 def library_order_faults(root, level):
@@ -163,7 +170,7 @@ def faults(root):
     for folder in level:
         for name, path in sources(root, folder):
             for number, angled, header in includes(path):
-                if angled and is_host_header(header, level):
+                if angled and is_host_header(header, level, path):
                     if lowest < level[folder] < highest:
                         yield (
                             f"{name}:{number}: includes <{header}>: a host header, which only "

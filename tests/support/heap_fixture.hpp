@@ -4,6 +4,7 @@
 
 #include "except/error.hpp"
 #include "except/error_classes.hpp"
+#include "machine/console.hpp"
 #include "machine/memory.hpp"
 #include "support/check_interval.hpp"
 #include "zoheap/global.hpp"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace zo::testing {
@@ -31,6 +33,19 @@ inline std::uint16_t blocks_in_use() {
         used += n.prev != -1 && n.serial != 0 && !lasting;
     }
     return used;
+}
+
+// A heap's dump as it prints it, to compare a heap before and after an operation that must leave it
+// as it was.
+inline std::string dump_of(const zoheap& heap) {
+    machine::console_capture capture;
+    heap.dump();
+    return capture.text();
+}
+
+// The node of the block in use at p (node_of's checks).
+inline const zoheap_node& node_at(const zoheap& heap, const void* p) {
+    return heap.nodes[heap.node_of(p)];
 }
 
 class private_heap {

@@ -217,6 +217,8 @@ function factText(f) {
     case "pointer":
       return "the refused pointer" + (f.address !== undefined ? " at " + hex(f.address) : ", outside the simulated memory") +
         (f.header !== undefined ? ", its header holding " + f.header : "");
+    case "here": return (f.serial === 0 ? "the released block at its header, " : "the block at its header, ") +
+      blockFactText(f);
     case "named": return "the block its header names, " + blockFactText(f);
     case "below": return "the block below its header (the likely writer past its end), " + blockFactText(f);
     case "check": return "the node the check found broken: " + (f.node >= 0 ? "node " + f.node + ", " : "") + f.verdict;

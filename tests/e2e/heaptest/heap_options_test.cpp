@@ -49,7 +49,8 @@ TEST(HeaptestHeapOptionsTest, AnUnknownKeyIsOneLineOnStandardErrorAndTheRestAppl
     EXPECT_TRUE(run.exited_zero());
     EXPECT_EQ(run.errors,
               "ZOHEAP_OPTIONS: unknown key 'colour' ignored; known keys: fence=0..16, "
-              "fill=0|1, quarantine=0..32767, check_every=N, page=PATH, record_every=N\n");
+              "fill=0|1, quarantine=0..32767, check_every=N, page=PATH, record_every=N, "
+              "nodes=2..32767, threads=0|1\n");
     EXPECT_NE(run.output.find("  1: 2a4c0 +    518     1 "), std::string::npos) << run.output;
 }
 

@@ -35,13 +35,31 @@ TEST(ViewsErrorFactsTest, EachErrorPointsAtWhatItsReportNames) {
     const std::int16_t kb = p.heap.node_of(b);
     const std::string below_a = "below " + std::to_string(ka);
 
-    // b's header overwritten from a: the writer below, then the pointer.
+    // b's header overwritten from a: the writer below, the block at the header, the pointer.
     const std::uint32_t header = machine::linear_address(b) - zoheap::header_size;
     machine::unchecked_store_word(machine::far_pointer_of(header), 0x5151);
     const memory_failure overwritten = testing::raised<memory_failure>([&] { p.heap.release(b); });
-    EXPECT_EQ(roles_of(overwritten), (std::vector<std::string>{below_a, "pointer -1"}));
-    EXPECT_EQ(facts_of_error(overwritten)[1].address, machine::linear_address(b));
+    EXPECT_EQ(roles_of(overwritten),
+              (std::vector<std::string>{below_a, "here " + std::to_string(kb), "pointer -1"}));
+    EXPECT_EQ(facts_of_error(overwritten)[2].address, machine::linear_address(b));
+    // The whole-heap check names the same blocks, then its node.
+    p.heap.check_every(1);
+    const heap_check_failure header_check =
+        testing::raised<heap_check_failure>([&] { p.heap.allocate(2); });
+    EXPECT_EQ(roles_of(header_check),
+              (std::vector<std::string>{below_a, "here " + std::to_string(kb), "pointer -1",
+                                        "check " + std::to_string(kb)}));
+    p.heap.check_every(0);
     machine::unchecked_store_word(machine::far_pointer_of(header), static_cast<std::uint16_t>(kb));
+
+    // A second release: the released block at the header comes first.
+    void* d = p.heap.allocate(10);
+    const std::int16_t kd = p.heap.node_of(d);
+    void* e = p.heap.allocate(10); // keeps d's release from merging it away
+    p.heap.release(d);
+    const memory_failure twice = testing::raised<memory_failure>([&] { p.heap.release(d); });
+    EXPECT_EQ(roles_of(twice).front(), "here " + std::to_string(kd));
+    p.heap.release(e);
 
     // A whole-heap check: the node it found broken.
     p.heap.nodes[ka].size += 2;

@@ -69,10 +69,13 @@ TEST(ViewsHeapPageTest, ARunThatEndsWithAnErrorKeepsTheSnapshotAndTheTextsReport
         EXPECT_EQ(page.error_report()->report, out.substr(report_at));
         EXPECT_EQ(page.error_report()->dump, last.number);
         const std::vector<page_fact>& facts = page.error_report()->facts;
-        if (checked) {
-            ASSERT_EQ(facts.size(), 1u);
-            EXPECT_STREQ(facts[0].role, "check");
-            EXPECT_EQ(facts[0].node, k);
+        if (checked) { // the header of block k overwritten: the blocks there, then the check's node
+            ASSERT_EQ(facts.size(), 4u);
+            EXPECT_STREQ(facts[0].role, "below");
+            EXPECT_STREQ(facts[1].role, "here");
+            EXPECT_EQ(facts[1].block->node, k);
+            EXPECT_STREQ(facts[3].role, "check");
+            EXPECT_EQ(facts[3].node, k);
         } else {
             EXPECT_TRUE(facts.empty()); // out of memory points at no block
         }
@@ -112,7 +115,7 @@ std::vector<std::uint64_t> kept_numbers(const heap_page& page) {
 // The stress test's run: the start and the final dump always, the loop's dumps from the first at
 // the fewest power-of-two step that keeps at most 256, its last one only if no dump follows it.
 // A recorder's run: its moments so, and its last one always.
-TEST(HeapPageTest, TheKeptDumpsAreTheAlwaysKeptOnesAndAnEvenSampleOfTheOthers) {
+TEST(ViewsHeapPageTest, TheKeptDumpsAreTheAlwaysKeptOnesAndAnEvenSampleOfTheOthers) {
     testing::fixed_heap f;
     heap_page run({});
     run.record(f.heap, dump_moment::start, 0);
@@ -145,7 +148,7 @@ TEST(HeapPageTest, TheKeptDumpsAreTheAlwaysKeptOnesAndAnEvenSampleOfTheOthers) {
 }
 
 // A heap of many blocks: the kept dumps hold at most the blocks the page allows, sampled evenly.
-TEST(HeapPageTest, TheKeptDumpsOfALargeHeapStayWithinTheirBlocks) {
+TEST(ViewsHeapPageTest, TheKeptDumpsOfALargeHeapStayWithinTheirBlocks) {
     testing::private_heap p(60000, 4000);
     std::vector<void*> blocks;
     for (int i = 0; i < 2000; ++i) {
@@ -175,7 +178,7 @@ TEST(HeapPageTest, TheKeptDumpsOfALargeHeapStayWithinTheirBlocks) {
 
 // A damage is listed with the dump it first appeared in, which the page keeps however its sample
 // thins out later; the dumps count their damaged nodes.
-TEST(HeapPageTest, ADamageIsListedAndItsFirstDumpKept) {
+TEST(ViewsHeapPageTest, ADamageIsListedAndItsFirstDumpKept) {
     testing::fixed_heap f;
     f.heap.check_every(0); // the damage is on purpose
     void* a = f.heap.allocate(10);

@@ -24,7 +24,7 @@ std::string contents(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(HeapRecorderTest, TheMomentsAreNamedByTheirLabelsAndTheFailureComesLast) {
+TEST(ViewsHeapRecorderTest, TheMomentsAreNamedByTheirLabelsAndTheFailureComesLast) {
     testing::private_heap p(4096, 32);
     heap_recorder recorder(p.heap);
     void* a = p.heap.allocate(40);
@@ -51,17 +51,18 @@ TEST(HeapRecorderTest, TheMomentsAreNamedByTheirLabelsAndTheFailureComesLast) {
     EXPECT_EQ(page.error_report()->report, failure.what());
     EXPECT_EQ(page.error_report()->dump, 2u);
     const std::vector<page_fact>& facts = page.error_report()->facts;
-    ASSERT_EQ(facts.size(), 2u);
+    ASSERT_EQ(facts.size(), 3u);
     EXPECT_STREQ(facts[0].role, "below");
     EXPECT_EQ(facts[0].block->node, p.heap.node_of(a));
-    EXPECT_STREQ(facts[1].role, "pointer");
-    EXPECT_EQ(facts[1].address, machine::linear_address(b));
-    EXPECT_EQ(facts[1].header, 0x4242);
+    EXPECT_STREQ(facts[1].role, "here");
+    EXPECT_STREQ(facts[2].role, "pointer");
+    EXPECT_EQ(facts[2].address, machine::linear_address(b));
+    EXPECT_EQ(facts[2].header, 0x4242);
     // The page colours by comment, as a program's page without test blocks does.
     EXPECT_NE(page.data().find(R"("colouring":"comments")"), std::string::npos);
 }
 
-TEST(HeapRecorderTest, ThePageAndTheMapAreWrittenWholeOrNotAtAll) {
+TEST(ViewsHeapRecorderTest, ThePageAndTheMapAreWrittenWholeOrNotAtAll) {
     testing::temp_folder folder;
     heap_recorder& recorder = global_recorder();
     recorder.record("as the tests found it");

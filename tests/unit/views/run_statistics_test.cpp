@@ -60,7 +60,7 @@ class changing_heap {
     void* blocks_[12] = {};
 };
 
-TEST(RunStatisticsTest, EveryBucketHoldsTheFirstLastLeastAndMostOfItsDumps) {
+TEST(ViewsRunStatisticsTest, EveryBucketHoldsTheFirstLastLeastAndMostOfItsDumps) {
     for (const std::uint64_t dumps : {1u, 1024u, 1025u, 3001u}) {
         SCOPED_TRACE(dumps);
         changing_heap h;
@@ -104,7 +104,7 @@ TEST(RunStatisticsTest, EveryBucketHoldsTheFirstLastLeastAndMostOfItsDumps) {
 }
 
 // Past the comments it tells apart, every further comment's bytes go to the others' series.
-TEST(RunStatisticsTest, CommentsPastTheLimitAddUpInTheOthers) {
+TEST(ViewsRunStatisticsTest, CommentsPastTheLimitAddUpInTheOthers) {
     testing::private_heap p(16 * 1024, 64);
     static const char* const names[] = {"c0",  "c1",  "c2",  "c3",  "c4",  "c5",
                                         "c6",  "c7",  "c8",  "c9",  "c10", "c11",

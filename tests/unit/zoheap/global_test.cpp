@@ -90,6 +90,20 @@ TEST(ZoheapGlobalTest, RequestsAbove65535BytesRaiseTheRoundedSizeInsteadOfWrappi
     EXPECT_EQ(testing::blocks_in_use(), blocks);
 }
 
+// The text stays the stress test's; what() names the limit that refused the request, which the
+// heap itself does not have.
+TEST(ZoheapGlobalTest, ARequestAbove65535BytesNamesTheRoutingsLimit) {
+    const memory_error e = raised<memory_error>([] { allocate_plain(65536); });
+    EXPECT_STREQ(e.text(), "out of memory allocating 65538 bytes");
+    ASSERT_NE(e.over_limit(), nullptr);
+    EXPECT_EQ(e.over_limit()->asked, 65536u);
+    EXPECT_STREQ(e.what(), "out of memory allocating 65538 bytes\n"
+                           "65536 bytes asked: over the routing's limit of 65535 bytes a request");
+    EXPECT_EQ(raised<memory_error>([] { global_heap.allocate(600000); }).over_limit(), nullptr);
+    void* large = global_heap.allocate(65536);
+    global_heap.release(large);
+}
+
 TEST(ZoheapGlobalTest, CreateAndDestroyAnObjectInACommentedBlock) {
     struct pair {
         pair(std::int16_t first, std::int16_t second) : a(first), b(second) {}

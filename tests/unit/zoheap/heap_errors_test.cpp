@@ -197,13 +197,18 @@ TEST(ZoheapHeapErrorsBadPointerTest, TheFactsWritersKeepToTheirRoom) {
                   ") - 480446 serial 0 no comment");
 }
 
-TEST(ZoheapHeapErrorsBadPointerTest, EmptyListAndTheTextOfTheReportCarryNoFacts) {
+// The text stays the report's; what() names the limit that refused the block, the table's size.
+TEST(ZoheapHeapErrorsBadPointerTest, EmptyListNamesTheNodeTableAndCarriesNoPointerFacts) {
     private_heap p(256, 2);
     void* a = p.heap.allocate(10);
     const memory_failure e = raised<memory_failure>([&] { p.heap.allocate(10); });
     EXPECT_EQ(e.code, EmptyList);
     EXPECT_EQ(e.facts(), nullptr);
-    EXPECT_STREQ(e.what(), "memory failure: EmptyList");
+    ASSERT_NE(e.table(), nullptr);
+    EXPECT_EQ(e.table()->nodes, 2);
+    EXPECT_STREQ(e.text(), "memory failure: EmptyList");
+    EXPECT_STREQ(e.what(), "memory failure: EmptyList\n"
+                           "all 2 nodes of the node table describe blocks, 244 bytes free");
     p.heap.release(a);
 }
 

@@ -19,7 +19,7 @@ void collect(std::string_view line) {
 // The keys as a complaint lists them: a lane that adds a key adds it here.
 constexpr const char* known_keys =
     " ignored; known keys: fence=0..16, fill=0|1, quarantine=0..32767, check_every=N, page=PATH, "
-    "record_every=N";
+    "record_every=N, nodes=2..32767, threads=0|1";
 
 struct options_case {
     const char* text;
@@ -67,6 +67,13 @@ const options_case cases[] = {
      {},
      {"ZOHEAP_OPTIONS: 'page=' ignored; accepted: page=PATH",
       "ZOHEAP_OPTIONS: 'record_every=0' ignored; accepted: record_every=N"}},
+    {"nodes=2,threads=0", {{}, 0, {}, 1024, 2, false}, {}},
+    {"nodes=32767:threads=1", {{}, 0, {}, 1024, 32767, true}, {}},
+    {"nodes=1,nodes=32768,threads=2",
+     {{}, 0, {}, 1024, 500, true},
+     {"ZOHEAP_OPTIONS: 'nodes=1' ignored; accepted: nodes=2..32767",
+      "ZOHEAP_OPTIONS: 'nodes=32768' ignored; accepted: nodes=2..32767",
+      "ZOHEAP_OPTIONS: 'threads=2' ignored; accepted: threads=0|1"}},
 };
 
 TEST(ZoheapHeapOptionsTest, EachItemSetsItsKeyOrIsOneComplaint) {
@@ -80,6 +87,8 @@ TEST(ZoheapHeapOptionsTest, EachItemSetsItsKeyOrIsOneComplaint) {
         EXPECT_EQ(s.check_every, c.expected.check_every);
         EXPECT_EQ(s.page, c.expected.page);
         EXPECT_EQ(s.record_every, c.expected.record_every);
+        EXPECT_EQ(s.nodes, c.expected.nodes);
+        EXPECT_EQ(s.threads, c.expected.threads);
         EXPECT_EQ(complaints, c.complaints);
     }
 }

@@ -49,6 +49,16 @@ void* console_buffer_allocation(std::size_t n) {
     return malloc(n);
 }
 
+// The errors' release: free's, answering whether the block went back.
+bool release_error_heap_block(void* p) noexcept {
+    try {
+        global_heap.release(p);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // A complaint of the options' reader, as one line on standard error written at once.
 void complain_on_standard_error(std::string_view line) {
     char shown[600];
@@ -105,7 +115,7 @@ struct dos_memory_grab {
         }
         apply_heap_options();
         machine::set_console_allocator(console_buffer_allocation);
-        set_error_heap({allocate_plain, free});
+        set_error_heap({allocate_plain, release_error_heap_block});
     }
 };
 

@@ -15,8 +15,8 @@
  * block in use of the heap, a damaged heap found by the checks (zo_check_every), and a guard's
  * finding call the error handler with the report: the call, the error's text and what the heap
  * found, one line each. The heap is then as it was before the call, which does nothing more
- * (an allocating call answers NULL). The default handler writes "zoheap: " and the report to
- * standard error and calls abort(), so that a debugger stops there.
+ * (an allocating call answers NULL). The default handler flushes standard output, writes
+ * "zoheap: " and the report to standard error and calls abort(), so that a debugger stops there.
  *
  * Threads. The calls of this interface are serialized on one lock; ZOHEAP_OPTIONS=threads=0
  * removes it for a single-threaded program. The C++ interface of the library takes no lock: a

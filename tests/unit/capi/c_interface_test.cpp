@@ -15,11 +15,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace zo {
@@ -269,6 +273,29 @@ TEST(CapiCInterfaceDeathTest, TheDefaultHandlerWritesTheReportToStandardErrorAnd
     int host = 0;
     EXPECT_DEATH(zo_free(&host), "^zoheap: zo_free: memory failure: BadPtr1\n"
                                  "the pointer 0x[0-9a-f]+ lies outside simulated memory\n$");
+}
+
+// What the program printed through stdio before the fault, still in its buffer when standard
+// output is a file or a pipe, goes out before the process aborts, and the console's bytes before
+// it, in the order they were written.
+TEST(CapiCInterfaceDeathTest, TheDefaultHandlerKeepsWhatTheProgramPrintedBeforeTheFault) {
+    const testing::temp_folder folder;
+    const std::filesystem::path out = folder.path() / "out.txt";
+    std::fflush(stdout);
+    int host = 0;
+    EXPECT_DEATH(
+        {
+            const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(file, 1);
+            std::printf("the program's line\n");
+            zo_dump();
+            std::printf("printed before the fault");
+            zo_free(&host);
+        },
+        "^zoheap: zo_free: memory failure: BadPtr1\n");
+    const std::string text = testing::contents(out);
+    EXPECT_EQ(text.rfind("the program's line\nfree list at ", 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with("\nprinted before the fault")) << text;
 }
 
 // Each thread keeps its own blocks, filled with its own byte, and checks them at every step.

@@ -41,49 +41,46 @@ std::function<void()> header_overwritten(zo::zoheap& heap) {
     return [&heap, next] { heap.release(next); };
 }
 
+// A second release of a block the quarantine holds, another block allocated between.
+std::function<void()> released_twice(zo::zoheap& heap) {
+    void* first = commented(heap, 16, "first");
+    heap.release(first);
+    commented(heap, 16, "second");
+    return [&heap, first] { heap.release(first); };
+}
+
+// The NUL of a 5-letter word past a block of 5, in its fence.
+std::function<void()> fence_written(zo::zoheap& heap) {
+    void* word = commented(heap, 5, "word");
+    write_at(word, 5, 0);
+    return [&heap, word] { heap.release(word); };
+}
+
+// A write into a released block, which the allocation that takes it again meets.
+std::function<void()> written_after_release(zo::zoheap& heap) {
+    void* record = commented(heap, 20, "record");
+    heap.release(record);
+    write_at(record, 3, 'x');
+    return [&heap] { heap.allocate(20); };
+}
+
+// The NUL of a 4-letter text past a block of 4, into the header of the free block above it.
+std::function<void()> free_header_written(zo::zoheap& heap) {
+    void* code = commented(heap, 4, "code");
+    void* next = commented(heap, 4, "next");
+    heap.release(next);
+    write_at(code, 4, 0);
+    return [&heap] { heap.allocate(4); };
+}
+
 const failure failures[] = {
     {{}, false, header_overwritten},
     {{}, true, header_overwritten},
-    {{0, false, 4},
-     false,
-     [](zo::zoheap& heap) -> std::function<void()> {
-         void* first = commented(heap, 16, "first");
-         heap.release(first);
-         commented(heap, 16, "second");
-         return [&heap, first] { heap.release(first); };
-     }},
-    {{4, false, 0},
-     false,
-     [](zo::zoheap& heap) -> std::function<void()> {
-         void* word = commented(heap, 5, "word");
-         write_at(word, 5, 0);
-         return [&heap, word] { heap.release(word); };
-     }},
-    {{0, true, 0},
-     false,
-     [](zo::zoheap& heap) -> std::function<void()> {
-         void* record = commented(heap, 20, "record");
-         heap.release(record);
-         write_at(record, 3, 'x');
-         return [&heap] { heap.allocate(20); };
-     }},
-    {{0, true, 0},
-     true,
-     [](zo::zoheap& heap) -> std::function<void()> {
-         void* record = commented(heap, 20, "record");
-         heap.release(record);
-         write_at(record, 3, 'x');
-         return [&heap] { heap.allocate(20); };
-     }},
-    {{0, true, 0},
-     false,
-     [](zo::zoheap& heap) -> std::function<void()> {
-         void* code = commented(heap, 4, "code");
-         void* next = commented(heap, 4, "next");
-         heap.release(next);
-         write_at(code, 4, 0);
-         return [&heap] { heap.allocate(4); };
-     }},
+    {{0, false, 4}, false, released_twice},
+    {{4, false, 0}, false, fence_written},
+    {{0, true, 0}, false, written_after_release},
+    {{0, true, 0}, true, written_after_release},
+    {{0, true, 0}, false, free_header_written},
 };
 
 } // namespace

@@ -76,12 +76,16 @@ void* zo_malloc(size_t n) noexcept {
 }
 
 void* zo_calloc(size_t count, size_t size) noexcept {
+    return zo_calloc_commented(count, size, nullptr);
+}
+
+void* zo_calloc_commented(size_t count, size_t size, const char* comment) noexcept {
     return serve("zo_calloc", static_cast<void*>(nullptr), [&] {
         std::size_t n = 0;
         if (__builtin_mul_overflow(count, size, &n)) {
             zo::raise_no_block(zo::c_interface::largest_shown_size);
         }
-        void* p = zo::c_interface::allocate(n, nullptr);
+        void* p = zo::c_interface::allocate(n, comment);
         std::memset(p, 0, n);
         return p;
     });
@@ -93,6 +97,16 @@ void* zo_realloc(void* p, size_t n) noexcept {
     });
 }
 
+void* zo_realloc_commented(void* p, size_t n, const char* comment) noexcept {
+    return serve("zo_realloc", static_cast<void*>(nullptr), [&] {
+        return zo::as_one_operation(global_heap, [&] {
+            void* sized = zo::c_interface::reallocate(p, n);
+            zo::comment_new_block(global_heap, sized, comment);
+            return sized;
+        });
+    });
+}
+
 void zo_free(void* p) noexcept {
     serve("zo_free", false, [&] {
         global_heap.release(p);
@@ -101,26 +115,34 @@ void zo_free(void* p) noexcept {
 }
 
 char* zo_strdup(const char* s) noexcept {
+    return zo_strdup_commented(s, nullptr);
+}
+
+char* zo_strdup_commented(const char* s, const char* comment) noexcept {
     if (s == nullptr) {
         zo::machine::set_c_error(zo::machine::c_error::invalid_argument);
         return nullptr;
     }
     return serve("zo_strdup", static_cast<char*>(nullptr), [&] {
         const std::size_t n = std::strlen(s) + 1;
-        auto* copy = static_cast<char*>(zo::c_interface::allocate(n, nullptr));
+        auto* copy = static_cast<char*>(zo::c_interface::allocate(n, comment));
         std::memcpy(copy, s, n);
         return copy;
     });
 }
 
 void* zo_aligned_alloc(size_t alignment, size_t n) noexcept {
+    return zo_aligned_alloc_commented(alignment, n, nullptr);
+}
+
+void* zo_aligned_alloc_commented(size_t alignment, size_t n, const char* comment) noexcept {
     if (!zo::c_interface::is_alignment(alignment)) {
         zo::machine::set_c_error(zo::machine::c_error::invalid_argument);
         return nullptr;
     }
     return serve("zo_aligned_alloc", static_cast<void*>(nullptr), [&] {
         return zo::allocate_aligned(global_heap, static_cast<std::uint32_t>(alignment),
-                                    zo::c_interface::request_size(n));
+                                    zo::c_interface::request_size(n), comment);
     });
 }
 

@@ -47,7 +47,9 @@ const char* last_resort_what(const char* file, std::int16_t line, std::int32_t c
 void* no_block(std::size_t) {
     return nullptr;
 }
-void keep_block(void*) noexcept {}
+bool keep_block(void*) noexcept {
+    return false;
+}
 error_heap heap{no_block, keep_block};
 
 } // namespace
@@ -76,35 +78,34 @@ char* error_copy(const char* text) {
 
 void release_error_block(void* block) noexcept {
     if (block != nullptr) {
-        heap.release(block);
+        (void)heap.release(block);
     }
 }
 
 error_text_buffer_t error_text_buffer;
 
-bool error_text_buffer_t::in_fallback() const {
-    return block == fallback_block;
-}
-
 void error_text_buffer_t::reserve(std::int32_t n) {
     if (n <= capacity && n + shrink_margin >= capacity) {
         return;
     }
-    if (!in_fallback()) {
-        release_error_block(block);
+    const auto wanted = static_cast<std::int16_t>(n > largest_capacity ? largest_capacity : n);
+    if (owned != nullptr && !heap.release(owned)) {
+        // Refused: the block stays the buffer's, for any text it holds.
+        const bool holds = n <= owned_capacity;
+        block = holds ? owned : fallback_block;
+        capacity = holds ? owned_capacity : wanted;
+        return;
     }
-    block = nullptr;
-    capacity = 0;
-    const std::int32_t wanted = n > largest_capacity ? largest_capacity : n;
+    owned = nullptr;
+    owned_capacity = 0;
     try {
-        block = static_cast<char*>(heap.allocate(static_cast<std::size_t>(wanted)));
+        owned = static_cast<char*>(heap.allocate(static_cast<std::size_t>(wanted)));
     } catch (const error&) {
-        block = nullptr;
+        owned = nullptr;
     }
-    if (block == nullptr) {
-        block = fallback_block;
-    }
-    capacity = static_cast<std::int16_t>(wanted);
+    owned_capacity = owned != nullptr ? wanted : 0;
+    block = owned != nullptr ? owned : fallback_block;
+    capacity = wanted;
 }
 
 void error_text_buffer_t::check_length(std::int32_t len) const {

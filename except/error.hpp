@@ -48,12 +48,13 @@ class error : public std::exception {
 
 // error_heap: where the error texts and the copies that errors own take their blocks. The global
 // heap registers its plain allocation (which raises when it cannot serve) and its release (which
-// swallows errors) as it starts, before any error can be raised; until then no block is taken:
-// `allocate` answers null and `release` does nothing. The errors sit below the heap that raises
-// them, so they reach it only through this registration.
+// swallows errors and answers whether the block went back: a heap whose checks as you go find it
+// damaged refuses it) as it starts, before any error can be raised; until then no block is taken:
+// `allocate` answers null and `release` keeps the block. The errors sit below the heap that
+// raises them, so they reach it only through this registration.
 struct error_heap {
     void* (*allocate)(std::size_t n);
-    void (*release)(void* block) noexcept;
+    bool (*release)(void* block) noexcept;
 };
 void set_error_heap(error_heap heap) noexcept;
 
@@ -66,11 +67,18 @@ void release_error_block(void* block) noexcept;
 // error_text_buffer: the one process-wide heap block that holds the last formatted error text.
 // `block` is null and `capacity` 0 until the first text; the block is never freed at exit. When
 // the heap cannot give a block (it is the heap's own failure being reported), the text goes to a
-// static fallback buffer instead, so a heap failure can still be shown.
+// static fallback buffer instead, so a heap failure can still be shown. `owned` is the heap block
+// the buffer holds (null for none) and `owned_capacity` its size: the block `block` names, or,
+// while the texts go to the fallback, the block the heap would not take back. A block the heap
+// refuses (its checks as you go found it damaged) stays the buffer's: a text it holds is written
+// into it, a longer one into the fallback, and the block is offered back at the next text that
+// asks for another size. So the buffer neither leaks a block nor changes a heap that refuses it.
 class error_text_buffer_t {
   public:
     char* block = nullptr;
     std::int16_t capacity = 0;
+    char* owned = nullptr;
+    std::int16_t owned_capacity = 0;
 
     // Makes room for a text of at most n - 1 characters; n is computed by the caller as an upper
     // bound (see each `text`). Grows to every larger need; shrinks when more than 100 bytes too
@@ -86,7 +94,6 @@ class error_text_buffer_t {
     const char* format_checked(std::int32_t n, const char* fmt, ...);
 
   private:
-    bool in_fallback() const;
     const char* vformat(std::int32_t n, const char* fmt, std::va_list args);
 };
 

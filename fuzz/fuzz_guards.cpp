@@ -3,8 +3,10 @@
 // A sound operation never raises a guard's or a check's failure, and after every step the whole
 // heap is sound. A planted overrun into a block's fence is always raised by its release (by the
 // check before it with checks on) and changes nothing; a byte written into a free block's fill is
-// always found by the whole-heap check; a second release of a block held in the quarantine is
-// always BadPtr2. After releasing everything and the quarantine, the ring is one free block.
+// always found by the whole-heap check, and in the oldest block the quarantine holds, by the
+// release that would let it go, which changes nothing; a second release of a block held in the
+// quarantine is always BadPtr2. After releasing everything and the quarantine, the ring is one
+// free block.
 #include "except/error_classes.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "machine/memory.hpp"
@@ -103,6 +105,33 @@ struct fuzzed_heap {
         zo::machine::unchecked_fill(at, 1, old);
     }
 
+    // A byte other than the fill in the oldest held block, when the next release lets it go: that
+    // release raises the fill's failure (the check's before it, with checks on) and changes
+    // nothing; the byte then goes back.
+    void write_into_leaving(std::size_t pick, std::uint16_t where, std::uint8_t byte) {
+        const std::int16_t k = h.held_oldest;
+        if (!h.guards.fill || live.empty() || k == -1 || h.held_count < h.guards.quarantine ||
+            nodes[k].size <= zo::zoheap::header_size) {
+            return;
+        }
+        auto* at = reinterpret_cast<std::uint8_t*>(
+            zo::machine::far_pointer_of(nodes[k].start + zo::zoheap::header_size +
+                                        where % (nodes[k].size - zo::zoheap::header_size)));
+        zo::machine::unchecked_fill(at, 1, byte == zo::zoheap::fill_byte ? 0 : byte);
+        zo::zoheap_node before[node_count];
+        std::memcpy(before, nodes, sizeof nodes);
+        bool raised = false;
+        try {
+            h.release(live[pick]);
+        } catch (const zo::heap_guard_failure& e) {
+            raised = e.breach.kind == zo::breach_kind::fill && e.breach.block.node == k;
+        } catch (const zo::heap_check_failure& e) {
+            raised = h.check_interval != 0 && e.breach.kind == zo::breach_kind::fill;
+        }
+        require(raised && same_table(before));
+        zo::machine::unchecked_fill(at, 1, zo::zoheap::fill_byte);
+    }
+
     // A released pointer again: while its block is held, always BadPtr2, and nothing changes.
     void release_again(std::size_t pick) {
         void* p = released[pick];
@@ -165,6 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 5:
             if ((op & 0x80) != 0 && !f.released.empty()) {
                 f.release_again(in.next() % f.released.size());
+            } else if ((op & 0x40) != 0) {
+                f.write_into_leaving(pick, static_cast<std::uint16_t>(in.next() << 4), in.next());
             } else {
                 f.write_after_free(in.next(), static_cast<std::uint16_t>(in.next() << 4),
                                    in.next());

@@ -180,6 +180,9 @@ void abnormal_termination() noexcept {
 
 void abort_with_report(const char* prefix, const char* report) noexcept {
     console_flush();
+    // The program's own output up to the fault, which abort would leave in stdio's buffer when
+    // standard output is a file or a pipe; written after the console's, as it was.
+    std::fflush(stdout);
     (void)write_fully(STDERR_FILENO, prefix, std::strlen(prefix));
     (void)write_fully(STDERR_FILENO, report, std::strlen(report));
     (void)write_fully(STDERR_FILENO, "\n", 1);

@@ -95,8 +95,9 @@ std::string_view rendered_byte(console_rendering rendering, unsigned char byte) 
 // Should the flush fail, the process ends as that failure says instead.
 [[noreturn]] void abnormal_termination() noexcept;
 
-// Ends the process at once on a report: flushes standard output, writes the prefix, the report
-// and a line end to standard error, then aborts, so that a debugger stops there.
+// Ends the process at once on a report: flushes standard output (the console's bytes, then what
+// the host program wrote through stdio), writes the prefix, the report and a line end to standard
+// error, then aborts, so that a debugger stops there.
 [[noreturn]] void abort_with_report(const char* prefix, const char* report) noexcept;
 
 // Start-up could not build the machine: the message goes to standard error, the exit status is 1.

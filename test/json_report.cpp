@@ -75,6 +75,35 @@ const pointer_facts* pointer_facts_of(const error& e) {
     return nullptr;
 }
 
+// What a guard found changed, as the failure's breach has it: the block, the first changed byte
+// with its offset and the bytes found from it, and for a free block's header the block below.
+void write_guard(json_line& line, const guard_breach& b) {
+    static constexpr const char* kinds[] = {"none", "fence", "fill", "header"};
+    line.key("guard").begin_object().key("kind").text(kinds[static_cast<std::size_t>(b.kind)]);
+    write_block(line, "block", b.block);
+    line.key("address").number(b.address);
+    write_host(line, machine::host_address(b.address));
+    line.key("offset").number(b.offset).key("found").begin_array();
+    for (std::uint8_t i = 0; i < b.found_count; ++i) {
+        line.number(b.found[i]);
+    }
+    line.end_array();
+    write_block(line, "below", b.below);
+    line.end_object();
+}
+
+// The breach a guard's failure carries, or a check's that a guard's verdict raised; null for
+// none.
+const guard_breach* breach_of(const error& e) {
+    const guard_breach* b = nullptr;
+    if (const auto* guard = dynamic_cast<const heap_guard_failure*>(&e); guard != nullptr) {
+        b = &guard->breach;
+    } else if (const auto* check = dynamic_cast<const heap_check_failure*>(&e); check != nullptr) {
+        b = &check->breach;
+    }
+    return b != nullptr && b->kind != breach_kind::none ? b : nullptr;
+}
+
 // What a check as you go found, and in which iteration (null before the stress loop).
 void write_check(json_line& line, const heap_check_failure& e,
                  std::optional<std::uint64_t> iteration) {
@@ -130,6 +159,9 @@ void json_report::caught_error(const error& e) {
     write_error_members(line, e.file, e.line, e.text());
     if (const pointer_facts* facts = pointer_facts_of(e); facts != nullptr) {
         write_pointer(line, *facts);
+    }
+    if (const guard_breach* breach = breach_of(e); breach != nullptr) {
+        write_guard(line, *breach);
     }
     if (const auto* check = dynamic_cast<const heap_check_failure*>(&e); check != nullptr) {
         write_check(line, *check, error_iteration_);

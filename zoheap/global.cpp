@@ -6,9 +6,12 @@
 #include "machine/memory.hpp"
 #include "machine/process.hpp"
 #include "zoheap/heap_errors.hpp"
+#include "zoheap/heap_observer.hpp"
 #include "zoheap/heap_options.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace zo {
@@ -47,6 +50,16 @@ std::uint32_t checked_request(std::size_t n) {
 
 void* console_buffer_allocation(std::size_t n) {
     return malloc(n);
+}
+
+// The errors' release: free's, answering whether the block went back.
+bool release_error_heap_block(void* p) noexcept {
+    try {
+        global_heap.release(p);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 // A complaint of the options' reader, as one line on standard error written at once.
@@ -105,7 +118,46 @@ struct dos_memory_grab {
         }
         apply_heap_options();
         machine::set_console_allocator(console_buffer_allocation);
-        set_error_heap({allocate_plain, free});
+        set_error_heap({allocate_plain, release_error_heap_block});
+    }
+};
+
+// The guards and checks that ZOHEAP_OPTIONS sets see the run to its end: a fault no operation met
+// (a write into a released block never handed out again, the fence of a block never released)
+// is found by one whole-heap check as the program exits, after the program's own exit handlers
+// and static destructors, and before the page of page= is written, which records it. The
+// report goes to standard error, "zoheap: at exit: node K, VERDICT" and the lines of facts of
+// the failure's what(); the exit status stays the program's.
+void check_at_exit() {
+    const heap_verdict found = global_heap.verify();
+    if (found.verdict == nullptr) {
+        return;
+    }
+    try {
+        raise_check_failure(global_heap, global_heap.operations, found);
+    } catch (const error& e) {
+        if (const heap_observer* o = global_heap.observer; o != nullptr) {
+            o->failure(global_heap, e, o->context);
+        }
+        char line[160];
+        const int n = std::snprintf(line, sizeof line, "zoheap: at exit: node %d, %s",
+                                    int{found.node}, found.verdict);
+        const std::string_view what = e.what();
+        const std::size_t facts = std::min(what.find('\n'), what.size());
+        machine::write_host_stream(machine::host_stream::error,
+                                   {line, std::min(sizeof line - 1, static_cast<std::size_t>(n))});
+        machine::write_host_stream(machine::host_stream::error, what.substr(facts));
+        machine::write_host_stream(machine::host_stream::error, "\n");
+    }
+}
+
+// Registered after the page's recording (views/page_option.cpp, 102), so that it runs before it.
+struct exit_check_start {
+    exit_check_start() {
+        const heap_guards& g = options_given.guards;
+        if (g.fence != 0 || g.fill || g.quarantine != 0 || options_given.check_every != 0) {
+            std::atexit(check_at_exit);
+        }
     }
 };
 
@@ -114,6 +166,7 @@ struct dos_memory_grab {
 zoheap global_heap;
 
 [[gnu::init_priority(101)]] dos_memory_grab grab_dos_memory;
+[[gnu::init_priority(103)]] exit_check_start start_exit_check;
 
 const heap_settings& global_heap_settings() noexcept {
     return options_given;

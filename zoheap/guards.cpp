@@ -8,6 +8,8 @@
 //   writes the merged block's node into its header, a split writes the remainder's.
 // - A held block is free (serial 0), keeps its node and its comment, and is never handed out or
 //   merged; it is merged with its free neighbours when it leaves the quarantine, oldest first.
+//   With fill on, its fill is checked as it leaves, before the operation that lets it go changes
+//   anything: the last moment a write into it can be named as a write into that block.
 #include "zoheap/guards.hpp"
 #include "machine/memory.hpp"
 #include "machine/memory_checker.hpp"
@@ -156,6 +158,7 @@ std::int16_t zoheap::guarded_fit(std::uint32_t b) {
             }
             raise_empty_list();
         }
+        check_leaving_fill(false);
         const std::int16_t s = let_oldest_go();
         if (k == -1 ? nodes[s].size >= b : nodes[k].prev == -1) {
             k = s;
@@ -193,6 +196,9 @@ void zoheap::guarded_release(void* p) {
     if (node.guard != 0 && !fence_intact(node)) {
         raise_fence_changed(k, true);
     }
+    if (guards.fill && guards.quarantine != 0 && held_count >= guards.quarantine) {
+        check_leaving_fill(true);
+    }
     node.serial = 0;
     node.guard = 0;
     machine::checker_block_released(p, node.size - header_size);
@@ -228,6 +234,18 @@ void zoheap::hold(std::int16_t k) noexcept {
     }
     held_newest = k;
     ++held_count;
+}
+
+// With fill on, the oldest held block, about to leave the quarantine, holds its fill: else
+// heap_guard_failure names it, raised for the release or the allocation that lets it go.
+void zoheap::check_leaving_fill(bool at_release) const {
+    if (!guards.fill || held_oldest < 0 || held_oldest >= node_capacity) {
+        return;
+    }
+    const zoheap_node& n = nodes[held_oldest];
+    if (!fill_intact(*this, held_oldest, n.start + n.size)) {
+        raise_held_written(held_oldest, at_release);
+    }
 }
 
 // The oldest held block leaves the quarantine and merges; answers its node. A link outside the

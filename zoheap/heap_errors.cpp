@@ -35,6 +35,8 @@ constexpr raise_site check_failed{module_name, raise_line{260}};
 constexpr raise_site fill_changed{module_name, raise_line{132}};
 // release: a write past the end of the request
 constexpr raise_site fence_at_release{module_name, raise_line{190}};
+// release: a write into a block held in the quarantine, found as the release lets it go
+constexpr raise_site held_at_release{module_name, raise_line{191}};
 // set_comment: a write past the end of the request
 constexpr raise_site fence_at_comment{module_name, raise_line{226}};
 // resize in place: a write past the end of the request
@@ -240,6 +242,12 @@ void zoheap::raise_fence_changed(std::int16_t k, bool at_release) const {
 
 void zoheap::raise_fill_changed(std::int16_t k, std::uint32_t end) const {
     zo::raise_fill_changed(*this, k, end);
+}
+
+void zoheap::raise_held_written(std::int16_t k, bool at_release) const {
+    const std::uint32_t end = nodes[k].start + nodes[k].size;
+    const raise_site& site = at_release ? held_at_release : fill_changed;
+    throw heap_guard_failure(fill_breach(*this, k, end), module_name, site.line);
 }
 
 void raise_fill_changed(const zoheap& heap, std::int16_t k, std::uint32_t end) {

@@ -54,7 +54,8 @@ class heap_check_failure : public error {
 
 // heap_guard_failure: a guard of the heap (zoheap::set_guards) found bytes changed that no
 // program may write, before the operation changed anything: a block's fence, at its release or
-// set_comment; a free block's fill or header, when it or a piece of it is handed out again.
+// set_comment; a free block's fill or header, when it or a piece of it is handed out again, or
+// as it leaves the quarantine (at the release or allocation that lets it go).
 // `breach` says what it found where. Its text names the node, from the message table
 // "heap_guard_failure" (a language file may translate it): "guard failure: fence of node %d
 // overwritten", "guard failure: free block of node %d written after its release", "guard failure:

@@ -164,10 +164,14 @@ void complain_of_key(std::string_view name, heap_option_complaint complain) {
     complain(c.line());
 }
 
-void complain_of_value(std::string_view item, const heap_option_key& key,
+// A value that holds another '=' is most likely two items run together ("fence=4;fill=1").
+void complain_of_value(std::string_view item, std::string_view value, const heap_option_key& key,
                        heap_option_complaint complain) {
     complaint_line c;
     c.text(variable).quoted(item).text(" ignored; accepted: ").text(key.accepted);
+    if (value.find('=') != std::string_view::npos) {
+        c.text("; items are separated by ',' or ':'");
+    }
     complain(c.line());
 }
 
@@ -179,8 +183,10 @@ void read_item(std::string_view item, heap_settings& settings, heap_option_compl
         complain_of_key(name, complain);
         return;
     }
-    if (equals == std::string_view::npos || !key->read(item.substr(equals + 1), settings)) {
-        complain_of_value(item, *key, complain);
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view{} : item.substr(equals + 1);
+    if (equals == std::string_view::npos || !key->read(value, settings)) {
+        complain_of_value(item, value, *key, complain);
     }
 }
 

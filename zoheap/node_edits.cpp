@@ -82,10 +82,14 @@ void fill_freed_bytes(const zoheap& heap, std::uint32_t start, std::uint32_t siz
 }
 
 // The quarantine made one smaller lets its oldest block go (zoheap::set_guards), and set back it
-// holds the others as before.
+// holds the others as before; with fill on, the block's fill is checked first, as a guarded
+// allocation checks the block it lets go.
 bool let_oldest_held_go(zoheap& heap) {
     if (heap.held_count == 0) {
         return false;
+    }
+    if (const std::int16_t k = heap.held_oldest; k >= 0 && k < heap.node_capacity) {
+        check_piece_fill(heap, k, heap.nodes[k].start + heap.nodes[k].size);
     }
     const heap_guards chosen = heap.guards;
     heap.set_guards({chosen.fence, chosen.fill, static_cast<std::uint16_t>(heap.held_count - 1)});

@@ -15,8 +15,8 @@
  * block in use of the heap, a damaged heap found by the checks (zo_check_every), and a guard's
  * finding call the error handler with the report: the call, the error's text and what the heap
  * found, one line each. The heap is then as it was before the call, which does nothing more
- * (an allocating call answers NULL). The default handler writes "zoheap: " and the report to
- * standard error and calls abort(), so that a debugger stops there.
+ * (an allocating call answers NULL). The default handler flushes standard output, writes
+ * "zoheap: " and the report to standard error and calls abort(), so that a debugger stops there.
  *
  * Threads. The calls of this interface are serialized on one lock; ZOHEAP_OPTIONS=threads=0
  * removes it for a single-threaded program. The C++ interface of the library takes no lock: a
@@ -53,8 +53,14 @@ char* zo_strdup(const char* s) ZO_NOTHROW;
  * errno EINVAL); released by zo_free like any block. */
 void* zo_aligned_alloc(size_t alignment, size_t n) ZO_NOTHROW;
 
-/* n bytes with the use comment `comment`. */
+/* n bytes with the use comment `comment`; and zo_calloc, zo_realloc, zo_strdup and
+ * zo_aligned_alloc whose block then carries `comment` (zo_realloc_commented's in place of the
+ * comment it had). */
 void* zo_malloc_commented(size_t n, const char* comment) ZO_NOTHROW;
+void* zo_calloc_commented(size_t count, size_t size, const char* comment) ZO_NOTHROW;
+void* zo_realloc_commented(void* p, size_t n, const char* comment) ZO_NOTHROW;
+char* zo_strdup_commented(const char* s, const char* comment) ZO_NOTHROW;
+void* zo_aligned_alloc_commented(size_t alignment, size_t n, const char* comment) ZO_NOTHROW;
 /* Replaces the use comment of the block at p (NULL: none). */
 void zo_set_comment(void* p, const char* comment) ZO_NOTHROW;
 
@@ -107,5 +113,33 @@ void zo_set_error_handler(zo_error_handler handler, void* context) ZO_NOTHROW;
 #endif
 
 #undef ZO_NOTHROW
+
+/* Routing a C program's allocations to the heap without changing its calls: a translation unit
+ * that defines ZOHEAP_ROUTE_MALLOC before it includes this header has its calls of malloc, calloc,
+ * realloc, free, strdup and aligned_alloc made through this interface, each block commented with
+ * the place of the call that made it or last resized it ("parser.c:112"; the file's path where
+ * the compiler has no __FILE_NAME__). The C library's <stdlib.h> and <string.h> come first, so
+ * that their declarations stay as they are. Only calls are routed: a function pointer to malloc
+ * or free is still the C library's (whose blocks zo_free reports as lying outside simulated
+ * memory), and C++'s std::malloc and operator new are left alone. The blocks are aligned as the
+ * heap's are (see Alignment above). */
+#ifdef ZOHEAP_ROUTE_MALLOC
+#include <stdlib.h>
+#include <string.h>
+#ifdef __FILE_NAME__
+#define ZO_CALL_FILE __FILE_NAME__
+#else
+#define ZO_CALL_FILE __FILE__
+#endif
+#define ZO_CALL_LINE_TEXT(line) #line
+#define ZO_CALL_LINE(line) ZO_CALL_LINE_TEXT(line)
+#define ZO_CALL_PLACE ZO_CALL_FILE ":" ZO_CALL_LINE(__LINE__)
+#define malloc(n) zo_malloc_commented((n), ZO_CALL_PLACE)
+#define calloc(count, size) zo_calloc_commented((count), (size), ZO_CALL_PLACE)
+#define realloc(p, n) zo_realloc_commented((p), (n), ZO_CALL_PLACE)
+#define free(p) zo_free(p)
+#define strdup(s) zo_strdup_commented((s), ZO_CALL_PLACE)
+#define aligned_alloc(alignment, n) zo_aligned_alloc_commented((alignment), (n), ZO_CALL_PLACE)
+#endif
 
 #endif

@@ -44,8 +44,8 @@ struct heap_verdict {
 //   block handed out whole among them) is fence. Checked at the block's release, at set_comment
 //   and by every whole-heap check.
 // - `fill`: every free block's bytes but its header hold the fill pattern (zoheap::fill_byte) and
-//   its header holds its node. Checked when the block or a piece of it is handed out again and by
-//   every whole-heap check.
+//   its header holds its node. Checked when the block or a piece of it is handed out again, when a
+//   held block leaves the quarantine and by every whole-heap check.
 // - `quarantine`: a released block is held back from reuse until this many later releases, 0
 //   (none) to zoheap::most_quarantined (the largest table's nodes), so that a stale pointer still
 //   meets a released block. It takes no storage of its own: the held nodes are linked, oldest
@@ -266,6 +266,7 @@ class zoheap {
     std::int16_t guarded_fit(std::uint32_t bytes);
     std::int16_t unheld_fit(std::uint32_t bytes) const noexcept;
     void hold(std::int16_t k) noexcept;
+    void check_leaving_fill(bool at_release) const;
     std::int16_t let_oldest_go() noexcept;
     void settle(std::int16_t k) noexcept;
     void fill_free_blocks() noexcept;
@@ -274,6 +275,8 @@ class zoheap {
                                                                     bool at_release) const;
     [[noreturn, gnu::cold, gnu::noinline]] void raise_fill_changed(std::int16_t k,
                                                                    std::uint32_t end) const;
+    [[noreturn, gnu::cold, gnu::noinline]] void raise_held_written(std::int16_t k,
+                                                                   bool at_release) const;
 };
 
 static_assert(std::is_trivially_default_constructible_v<zoheap>);

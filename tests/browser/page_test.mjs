@@ -424,6 +424,10 @@ check((await shown("note")).includes("nearest"), "#iteration=3000 says nothing o
   check(await shown("moment-label") === "memory failure: BadPtr1", `the option's page opens on ${await shown("moment-label")}`);
   check(await shown("block-title") === `Chosen: node ${writer}`, `the option's page chooses ${await shown("block-title")}, not node ${writer}`);
   check((await shown("error-report")).startsWith("memory failure: BadPtr1"), "the option's page shows no report");
+  // Recorded at the start and at the fault alone, the run's summary names its one moment once.
+  spawnSync(damagedHeap, ["--global"], { cwd: folder, env: { ...process.env, ZOHEAP_OPTIONS: "page=two.html" } });
+  await open(pathToFileURL(path.join(folder, "two.html")).href);
+  check(await shown("summary") === "2 moments recorded, at the start.", `the summary of two moments: ${await shown("summary")}`);
 }
 
 // ---- any screen ---------------------------------------------------------------------------------

@@ -8,12 +8,13 @@ set(runs
   "own_heap"
   "containers"
   "c_interface"
+  "routed"
   "heap_page"
   "memory_bug"
   "greetings"
   "greetings Deutsch"
   "greetings Klingon")
-set(expected_status 0 0 0 0 0 0 0 0 1)
+set(expected_status 0 0 0 0 0 0 0 0 0 1)
 foreach(run status IN ZIP_LISTS runs expected_status)
   string(REPLACE " " "-" name "${run}")
   separate_arguments(arguments UNIX_COMMAND "${run}")

@@ -15,7 +15,9 @@ the highest (the tests, which drive the built code from the host) includes with 
 only the C++ standard library's headers and the project's own. Any other, a POSIX, Linux or C
 library header (<unistd.h>, <sys/stat.h>, <stdio.h>) or a tool's, fails the check; the C++ forms
 of the C headers (<cstdio>, <csignal>) are the standard library's. A C header (*.h, the C
-interface) includes its own language's: the freestanding headers of C11 (<stddef.h>, <stdint.h>).
+interface) includes its own language's: the freestanding headers of C11 (<stddef.h>, <stdint.h>),
+and the two that declare the routines it stands in for, <stdlib.h> and <string.h>, whose
+declarations its routing of those calls must come after.
 
 The table is the one record of the order: the library's folders that CMakeLists.txt lists
 (ZO_LIBRARY_FOLDERS), where the source folder has one, must be the table's folders from the lowest
@@ -51,9 +53,11 @@ STANDARD_HEADERS = set(
     """.split()
 )
 
-# The headers of C11 that a freestanding implementation has too: types and limits, no services.
-C_FREESTANDING_HEADERS = set(
-    "float.h iso646.h limits.h stdalign.h stdarg.h stdbool.h stddef.h stdint.h stdnoreturn.h".split()
+# The headers of C11 that a freestanding implementation has too: types and limits, no services;
+# and the two whose allocation routines the C interface's routing renames (malloc, free, strdup).
+C_HEADERS = set(
+    "float.h iso646.h limits.h stdalign.h stdarg.h stdbool.h stddef.h stdint.h stdnoreturn.h "
+    "stdlib.h string.h".split()
 )
 
 
@@ -136,7 +140,7 @@ def includes(path):
 
 
 def is_host_header(header, level, path):
-    standard = C_FREESTANDING_HEADERS if path.endswith(".h") else STANDARD_HEADERS
+    standard = C_HEADERS if path.endswith(".h") else STANDARD_HEADERS
     return included_folder(header, level) not in level and header not in standard
 
 

@@ -27,9 +27,9 @@ inline std::uint16_t blocks_in_use() {
         const zoheap_node& n = global_heap.nodes[k];
         const bool lasting =
             (n.comment != nullptr && std::strcmp(n.comment, "old-style malloc()") == 0) ||
-            (error_text_buffer.block != nullptr &&
+            (error_text_buffer.owned != nullptr &&
              machine::far_pointer_of(n.start + zoheap::header_size) ==
-                 static_cast<void*>(error_text_buffer.block));
+                 static_cast<void*>(error_text_buffer.owned));
         used += n.prev != -1 && n.serial != 0 && !lasting;
     }
     return used;

@@ -162,8 +162,9 @@ function summaryText() {
       text += ", " + positionText(loop[0].at) + " to " + positionText(last).replace(/^after /, "");
     }
   } else {
-    text = counted(dumpCount, "moment", "moments") + " recorded" +
-      (loop.length ? ", from " + momentText(loop[0]) + " to " + momentText(loop[loop.length - 1]) : "");
+    text = counted(dumpCount, "moment", "moments") + " recorded" + (loop.length > 1
+      ? ", from " + momentText(loop[0]) + " to " + momentText(loop[loop.length - 1])
+      : loop.length ? ", " + momentText(loop[0]) : "");
   }
   if (kept.length < dumpCount) {
     const error = kept.some((k) => k.moment === "error") ? ", the error" : "";

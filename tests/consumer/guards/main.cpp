@@ -1,7 +1,8 @@
 // A program with one memory bug, run with the guards the environment variable ZOHEAP_OPTIONS sets
 // on the global heap. Its argument names the bug; it runs its steps up to the bug, then the
 // operation that must meet it, and checks that this operation raised, at the guard's line (or,
-// with check_every=1 in the variable, at the check's), a failure whose what() names the block.
+// with check_every=1 in the variable, at the check's), a failure whose what() names the block; a
+// bug that no operation meets is left to the check at exit, whose report the test reads.
 // With no argument it runs the bugs' steps without their bugs, which must raise nothing. Exit
 // status 0 when all is as it must be.
 #include <zoheap/except/error_classes.hpp>
@@ -111,6 +112,17 @@ planted write_after_free(bool bug) {
             true};
 }
 
+// The same write, into a block that no allocation takes again: nothing meets it on the way, and
+// the check at exit finds it (the test reads the report on standard error).
+planted write_after_free_at_exit(bool bug) {
+    auto* record = static_cast<char*>(zo::allocate_commented(20, "record"));
+    zo::release_plain(record);
+    if (bug) {
+        record[3] = 'x';
+    }
+    return {[] {}, 0, "", true};
+}
+
 // The block is released, the memory taken again by another, and the first pointer released again.
 planted double_free_after_reuse(bool bug) {
     void* first = zo::allocate_commented(20, "first");
@@ -162,6 +174,7 @@ constexpr bug bugs[] = {
     {"odd-overrun", odd_overrun},
     {"overrun-into-free-neighbour", overrun_into_free_neighbour},
     {"write-after-free", write_after_free},
+    {"write-after-free-at-exit", write_after_free_at_exit},
     {"double-free-after-reuse", double_free_after_reuse},
     {"overrun-over-a-header", overrun_over_a_header},
     {"underrun", underrun},
@@ -169,6 +182,10 @@ constexpr bug bugs[] = {
 
 bool meets(const bug& b) {
     const planted p = b.plant(true);
+    if (p.line == 0) {
+        p.meet(); // met by no operation: left to the check at exit
+        return true;
+    }
     const bool checked = heap.check_interval == 1 && p.damage;
     const std::int16_t line = checked ? 260 : p.line;
     try {

@@ -4,10 +4,12 @@
 --json: every line is an object valid under docs/heaptest-json.schema.json, nothing else is
 written, the dumps come in the run's order, their statistics add up, and written back in the
 text dump's format they are the plain run's output, byte for byte; an error report carries its
-text with the code page 437 bytes as the characters they stand for.
+text with the code page 437 bytes as the characters they stand for; the error objects of the
+failures that carry facts (a refused pointer, a damaged header, each guard's finding, at an
+operation and by a check), as ERROR_OBJECTS prints them, are valid too and carry those facts.
 --map: the picture is well-formed SVG with one row per dump, in the colours of its legend.
 
-usage: check_views.py HEAPTEST SCHEMA ERRORS_LNG
+usage: check_views.py HEAPTEST SCHEMA ERRORS_LNG ERROR_OBJECTS
 Exits 0 when every check passes, 1 when one fails, 77 (skipped) without the jsonschema module.
 """
 
@@ -27,7 +29,7 @@ except ImportError:
     print("check_views: python3's jsonschema module is missing (Debian: python3-jsonschema)")
     sys.exit(77)
 
-HEAPTEST, SCHEMA, ERRORS_LNG = (os.path.abspath(a) for a in sys.argv[1:4])
+HEAPTEST, SCHEMA, ERRORS_LNG, ERROR_OBJECTS = (os.path.abspath(a) for a in sys.argv[1:5])
 SVG = "{http://www.w3.org/2000/svg}"
 
 
@@ -131,6 +133,42 @@ def check_json_error(validator):
             check(text_of(objects) == plain.stdout, "the error object is the plain report")
 
 
+# The facts each failure of error_objects.cpp carries, in its order: the members beside the text,
+# the guard's kind and the blocks the facts name by comment.
+EXPECTED_FACTS = [
+    ({"pointer"}, None, ("next", "code")),
+    ({"pointer", "check"}, None, ("next", "code")),
+    ({"pointer"}, None, ("first", None)),
+    ({"guard"}, "fence", ("word", None)),
+    ({"guard"}, "fill", ("record", None)),
+    ({"guard", "check"}, "fill", ("record", None)),
+    ({"guard"}, "header", ("next", "code")),
+]
+
+
+def named(o):
+    """The comments of the victim and the block below, as the facts give them."""
+    if "guard" in o:
+        block, below = o["guard"]["block"], o["guard"]["below"]
+    else:
+        block, below = o["pointer"]["here"], o["pointer"]["below"]
+    return (block or {}).get("comment"), (below or {}).get("comment")
+
+
+def check_error_objects(validator):
+    with tempfile.TemporaryDirectory() as folder:
+        result = run_program(ERROR_OBJECTS, folder, timeout=60)
+    check(result.returncode == 0, f"error_objects ends with status 0: {result.stderr[:200]}")
+    objects = json_lines(result, validator)
+    found = [({k for k in o if k in ("pointer", "guard", "check")},
+              o.get("guard", {}).get("kind"), named(o)) for o in objects]
+    check(found == EXPECTED_FACTS, f"the failures' facts: {found}")
+    for o in (o for o in objects if "guard" in o):
+        g = o["guard"]
+        check(g["found"] and g["found"][0] != (0xF7 if g["kind"] == "fence" else 0xF5),
+              f"the first byte found is the one written: {g}")
+
+
 def check_map(folder):
     result = run(folder, "--iterations", "5000", "--map", "map.svg")
     check(result.returncode == 0, "--map runs and ends with status 0")
@@ -159,6 +197,7 @@ def main():
         check_json_dumps(folder, validator)
         check_map(folder)
     check_json_error(validator)
+    check_error_objects(validator)
     for failure in failures:
         print("check_views: failed:", failure)
     return 1 if failures else 0

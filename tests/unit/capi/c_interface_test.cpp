@@ -7,6 +7,7 @@
 #include "support/heap_fixture.hpp"
 #include "support/temp_folder.hpp"
 #include "unit/capi/from_c.h"
+#include "unit/capi/routed_c.h"
 #include "views/stats.hpp"
 #include "zoheap/zoheap.h"
 
@@ -15,11 +16,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace zo {
@@ -65,6 +70,58 @@ class CapiCInterfaceTest : public ::testing::Test {
 
 TEST_F(CapiCInterfaceTest, TheHeaderCompilesAsC11AndItsCallsWorkFromC) {
     EXPECT_EQ(calls_from_c(), 0);
+    EXPECT_TRUE(reports.empty());
+}
+
+// ZOHEAP_ROUTE_MALLOC: each of the C library's calls answers a block of the heap in use, its
+// comment the call's place, file name and line; the routed free releases them.
+TEST_F(CapiCInterfaceTest, RoutedCallsMakeBlocksCommentedWithTheirPlace) {
+    routed_call calls[routed_call_count];
+    routed_calls(calls);
+    for (int i = 1; i < routed_call_count; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GE(global_heap.live_node(calls[i].block), 0);
+        EXPECT_STREQ(node_at(calls[i].block).comment,
+                     ("routed_c.c:" + std::to_string(calls[i].line)).c_str());
+    }
+    EXPECT_STREQ(static_cast<const char*>(calls[4].block), "routed");
+    EXPECT_EQ(static_cast<const unsigned char*>(calls[2].block)[11], 0);
+    EXPECT_EQ(machine::linear_address(calls[5].block) % 8, 0u);
+    routed_free(calls);
+    EXPECT_TRUE(reports.empty());
+}
+
+// The commented forms of calloc, realloc, strdup and aligned_alloc: the block carries the comment
+// given, realloc's in place of the one it had, moved or not.
+TEST_F(CapiCInterfaceTest, TheCommentedFormsGiveTheirBlocksTheComment) {
+    void* zeros = zo_calloc_commented(4, 5, "zeros");
+    char* copy = zo_strdup_commented("text", "copy");
+    void* aligned = zo_aligned_alloc_commented(16, 24, "aligned");
+    void* from_null = zo_realloc_commented(nullptr, 6, "from null");
+    void* below = zo_malloc_commented(8, "below");
+    void* blocker = zo_malloc(8); // above it, so that growing it moves it
+    void* grown = zo_realloc_commented(below, 400, "grown");
+    ASSERT_NE(grown, below);
+    EXPECT_STREQ(node_at(grown).comment, "grown");
+    void* shrunk = zo_realloc_commented(grown, 10, "shrunk");
+    const struct {
+        void* block;
+        const char* comment;
+    } made[] = {{zeros, "zeros"},
+                {copy, "copy"},
+                {aligned, "aligned"},
+                {from_null, "from null"},
+                {shrunk, "shrunk"}};
+    for (const auto& m : made) {
+        ASSERT_NE(m.block, nullptr) << m.comment;
+        EXPECT_STREQ(node_at(m.block).comment, m.comment);
+    }
+    EXPECT_EQ(shrunk, grown);
+    EXPECT_EQ(machine::linear_address(aligned) % 16, 0u);
+    EXPECT_EQ(zo_strdup_commented(nullptr, "none"), nullptr);
+    for (void* p : {zeros, static_cast<void*>(copy), aligned, from_null, blocker, shrunk}) {
+        zo_free(p);
+    }
     EXPECT_TRUE(reports.empty());
 }
 
@@ -269,6 +326,29 @@ TEST(CapiCInterfaceDeathTest, TheDefaultHandlerWritesTheReportToStandardErrorAnd
     int host = 0;
     EXPECT_DEATH(zo_free(&host), "^zoheap: zo_free: memory failure: BadPtr1\n"
                                  "the pointer 0x[0-9a-f]+ lies outside simulated memory\n$");
+}
+
+// What the program printed through stdio before the fault, still in its buffer when standard
+// output is a file or a pipe, goes out before the process aborts, and the console's bytes before
+// it, in the order they were written.
+TEST(CapiCInterfaceDeathTest, TheDefaultHandlerKeepsWhatTheProgramPrintedBeforeTheFault) {
+    const testing::temp_folder folder;
+    const std::filesystem::path out = folder.path() / "out.txt";
+    std::fflush(stdout);
+    int host = 0;
+    EXPECT_DEATH(
+        {
+            const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(file, 1);
+            std::printf("the program's line\n");
+            zo_dump();
+            std::printf("printed before the fault");
+            zo_free(&host);
+        },
+        "^zoheap: zo_free: memory failure: BadPtr1\n");
+    const std::string text = testing::contents(out);
+    EXPECT_EQ(text.rfind("the program's line\nfree list at ", 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with("\nprinted before the fault")) << text;
 }
 
 // Each thread keeps its own blocks, filled with its own byte, and checks them at every step.

@@ -1,5 +1,7 @@
 #include "except/error.hpp"
 #include "except/error_classes.hpp"
+#include "machine/memory.hpp"
+#include "support/heap_fixture.hpp"
 #include "zoheap/global.hpp"
 
 #include <gtest/gtest.h>
@@ -65,6 +67,46 @@ TEST(ExceptErrorTextBufferTest, TheBufferBlockComesFromTheGlobalHeap) {
     const std::int16_t k = global_heap.node_of(error_text_buffer.block);
     EXPECT_EQ(global_heap.nodes[k].size, 302u);
     EXPECT_EQ(global_heap.nodes[k].comment, nullptr);
+}
+
+// A damaged heap that the checks as you go refuse keeps the buffer's block where it is, as the
+// buffer's: a text that needs another size is written into the block when it fits, else into the
+// fallback, and nothing of the heap changes; once the heap is sound, the block goes back.
+TEST(ExceptErrorTextBufferTest, ABlockTheDamagedHeapRefusesStaysTheBuffersUntilItGoesBack) {
+    global_heap.check_every(1);
+    error_text_buffer.reserve(40);
+    char* const kept = error_text_buffer.owned;
+    ASSERT_NE(kept, nullptr);
+    void* victim = allocate_plain(10);
+    std::byte* const header = static_cast<std::byte*>(victim) - zoheap::header_size;
+    const std::uint16_t saved = machine::unchecked_load_word(header);
+    machine::unchecked_store_word(header, 0x7777);
+    const std::string before = testing::dump_of(global_heap);
+    const struct {
+        std::int32_t need;
+        bool in_the_block;
+    } steps[] = {
+        {300, false}, // too long for it: the fallback, the block still the buffer's
+        {30, true},   // a text it holds goes into it again
+        {200, false},
+    };
+    for (const auto& s : steps) {
+        error_text_buffer.reserve(s.need);
+        EXPECT_EQ(error_text_buffer.owned, kept) << s.need;
+        EXPECT_EQ(error_text_buffer.owned_capacity, 40) << s.need;
+        EXPECT_EQ(error_text_buffer.block == kept, s.in_the_block) << s.need;
+        EXPECT_GE(error_text_buffer.capacity, s.need) << s.need;
+    }
+    EXPECT_STREQ(sized_error(150, std::string(149, 'x')).text(), std::string(149, 'x').c_str());
+    global_heap.check_every(0);
+    EXPECT_EQ(testing::dump_of(global_heap), before);
+    machine::unchecked_store_word(header, saved);
+    global_heap.check_every(1);
+    error_text_buffer.reserve(300);
+    EXPECT_EQ(error_text_buffer.block, error_text_buffer.owned);
+    EXPECT_EQ(error_text_buffer.capacity, 300);
+    EXPECT_LT(global_heap.live_node(kept), 0) << "the kept block went back";
+    release_plain(victim);
 }
 
 using ExceptErrorTextBufferDeathTest = ::testing::Test;

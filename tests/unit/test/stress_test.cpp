@@ -192,5 +192,46 @@ TEST(TestStressReportTest, ARefusedPointersFactsAreInTheJsonErrorOnly) {
                                   static_cast<std::uint16_t>(victim));
 }
 
+// A guard's finding goes into the JSON error as the member "guard": the block, the first changed
+// byte with its host pointer and offset, the bytes found, and for a free block's header the
+// block below; a check that a guard's verdict raised carries it beside "check".
+TEST(TestStressReportTest, AGuardsFindingIsInTheJsonError) {
+    private_heap p(512, 8);
+    p.heap.set_guards({0, true, 0});
+    void* code = p.heap.allocate(4);
+    p.heap.set_comment(code, "code");
+    void* next = p.heap.allocate(4);
+    p.heap.set_comment(next, "next");
+    const std::int16_t freed = p.heap.node_of(next);
+    p.heap.release(next);
+    const std::uint32_t header = machine::linear_address(next) - zoheap::header_size;
+    machine::unchecked_store_word(machine::far_pointer_of(header), 0x4141);
+    const std::string guard =
+        R"("guard":{"kind":"header","block":{"node":)" + std::to_string(freed) + R"(,"address":)" +
+        std::to_string(header) + R"(,"host":)" + host_json(header) + R"(,"status":"free","size":)" +
+        std::to_string(p.heap.nodes[freed].size) + R"(,"serial":0,"comment":"next"},"address":)" +
+        std::to_string(header) + R"(,"host":)" + host_json(header) +
+        R"(,"offset":0,"found":[65,65],"below":)" + block_json(p.heap, p.heap.node_of(code)) + "}";
+    for (const std::uint32_t every : {0u, 1u}) {
+        SCOPED_TRACE(every);
+        p.heap.check_every(every);
+        json_report as_json;
+        machine::console_capture capture;
+        try {
+            p.heap.allocate(4);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const error& e) {
+            as_json.caught_error(e);
+        }
+        const std::string out = capture.text();
+        EXPECT_NE(out.find("," + guard + (every != 0 ? R"(,"check":{"operation":1,)" : "}\n")),
+                  std::string::npos)
+            << out;
+    }
+    p.heap.check_every(0);
+    machine::unchecked_store_word(machine::far_pointer_of(header),
+                                  static_cast<std::uint16_t>(freed));
+}
+
 } // namespace
 } // namespace zo

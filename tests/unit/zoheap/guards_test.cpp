@@ -4,6 +4,7 @@
 #include "machine/memory_checker.hpp"
 #include "support/heap_fixture.hpp"
 #include "support/raised.hpp"
+#include "zoheap/aligned.hpp"
 #include "zoheap/guards.hpp"
 #include "zoheap/heap_errors.hpp"
 
@@ -133,6 +134,21 @@ const fault_case fault_table[] = {
          return [&g] { g.p.heap.allocate(20); };
      },
      132,
+     [](guarded_program& g) {
+         return "free block " + g.block(g.node_at(g.a)) + " changed at " + at(g.address(g.a, 3)) +
+                ", 3 bytes past its user pointer: found 78 f5 f5 f5 f5 " + "f5 f5 f5";
+     },
+     "released block written"},
+    {"a write into a block the quarantine holds, found as a release lets it go",
+     {0, true, 1},
+     [](guarded_program& g) {
+         g.a = g.commented(20, "stale");
+         g.b = g.commented(20, "other");
+         g.p.heap.release(g.a);
+         poke(g.a, 3, 'x');
+         return [&g] { g.p.heap.release(g.b); };
+     },
+     191,
      [](guarded_program& g) {
          return "free block " + g.block(g.node_at(g.a)) + " changed at " + at(g.address(g.a, 3)) +
                 ", 3 bytes past its user pointer: found 78 f5 f5 f5 f5 " + "f5 f5 f5";
@@ -393,6 +409,32 @@ TEST(ZoheapGuardsQuarantineTest, AnExhaustedHeapLetsHeldBlocksGoBeforeItFails) {
         p.heap.release(b);
     }
     EXPECT_EQ(p.heap.check_heap(), nullptr);
+}
+
+// A held block that an allocation lets go, plain or aligned, has its fill checked first: a write
+// into it is named as a write into that block, not into the free block it would merge into.
+TEST(ZoheapGuardsQuarantineTest, AnAllocationThatLetsAWrittenHeldBlockGoNamesIt) {
+    for (const std::uint32_t alignment : {2u, 16u}) {
+        SCOPED_TRACE(alignment);
+        guarded_program g({0, true, 100});
+        g.a = g.commented(40, "stale");
+        g.b = g.commented(40, "next");
+        g.p.heap.release(g.a);
+        g.p.heap.release(g.b);
+        poke(g.a, 30, 'x');
+        const std::string names = "free block " + g.block(g.node_at(g.a)) + " changed at " +
+                                  at(g.address(g.a, 30)) + ", 30 bytes past its user pointer";
+        const std::vector<zoheap_node> before(g.p.heap.nodes,
+                                              g.p.heap.nodes + g.p.heap.node_capacity);
+        const heap_guard_failure e = raised<heap_guard_failure>([&] {
+            // More than the region's free block holds: only the held blocks, merged, could.
+            alignment == 2 ? g.p.heap.allocate(990) : allocate_aligned(g.p.heap, alignment, 970);
+        });
+        EXPECT_EQ(e.line, 132);
+        EXPECT_NE(std::string(e.what()).find(names), std::string::npos) << e.what();
+        EXPECT_EQ(std::memcmp(before.data(), g.p.heap.nodes, before.size() * sizeof(zoheap_node)),
+                  0);
+    }
 }
 
 // Each guard covers the blocks after it is set: a block keeps the fence it was given, and a heap

@@ -61,6 +61,11 @@ const options_case cases[] = {
     {"FENCE=4", {}, {std::string("ZOHEAP_OPTIONS: unknown key 'FENCE'") + known_keys}},
     {"\x1b[2J\\=1", {}, {std::string("ZOHEAP_OPTIONS: unknown key '\\x1b[2J\\\\'") + known_keys}},
     {"fence=4\xff", {}, {"ZOHEAP_OPTIONS: 'fence=4\\xff' ignored; accepted: fence=0..16"}},
+    // Two items run together: the complaint names the separators.
+    {"fence=4;fill=1 quarantine=8",
+     {},
+     {"ZOHEAP_OPTIONS: 'fence=4;fill=1 quarantine=8' ignored; accepted: fence=0..16; items are "
+      "separated by ',' or ':'"}},
     {"page=out/run.html,record_every=64", {{}, 0, "out/run.html", 64}, {}},
     {"record_every=4294967295:page=a b.html", {{}, 0, "a b.html", 4294967295u}, {}},
     {"page=,record_every=0",

@@ -1,6 +1,7 @@
 #include "except/error.hpp"
 #include "except/error_classes.hpp"
 #include "machine/memory.hpp"
+#include "support/check_interval.hpp"
 #include "support/heap_fixture.hpp"
 #include "zoheap/global.hpp"
 
@@ -107,6 +108,7 @@ TEST(ExceptErrorTextBufferTest, ABlockTheDamagedHeapRefusesStaysTheBuffersUntilI
     EXPECT_EQ(error_text_buffer.capacity, 300);
     EXPECT_LT(global_heap.live_node(kept), 0) << "the kept block went back";
     release_plain(victim);
+    global_heap.check_every(testing::check_interval());
 }
 
 using ExceptErrorTextBufferDeathTest = ::testing::Test;
